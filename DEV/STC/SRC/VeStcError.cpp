@@ -1,0 +1,121 @@
+// @(#) VELMORAN VeStcError.cpp 1.6 08/10/24
+#include "VeStcError.h"
+
+#include "VeStcCatManager.h"
+#include "VeStcLogFile.h"
+#include "VeStcReport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <unistd.h>
+
+[[maybe_unused]] static const char* const VeStcError_sccsId = "@(#) VELMORAN VeStcError.cpp 1.6 08/10/24";
+
+// Static initialisation order of the toolkit's global objects: catalogue manager,
+// error channel, run report (all three live in this translation unit so that the
+// order is the order of definition).
+VeStcCatManager VeStc_g_catManager;
+VeStcError VeStc_g_error;
+VeStcReport VeStc_g_report;
+
+VeStcError::VeStcError() : bad(1), logFile(nullptr), errorReported(0), delivering(0)
+{
+    std::set_terminate(&VeStcError::HandleNoCatch);
+    bad = 0;
+}
+
+VeStcError::~VeStcError() {}
+
+void VeStcError::SetLogFile(VeStcLogFile* file) { logFile = file; }
+
+void VeStcError::Print(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::string VeStcError::GetDate()
+{
+    // The operating system's own zone: the process reference zone of the time
+    // values (UTC in a run) does not apply to the records' dates.
+    const time_t now = time(nullptr);
+    std::tm fields;
+    char text[64];
+    if (localtime_r(&now, &fields) == nullptr || strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &fields) == 0)
+        return "";
+    return text;
+}
+
+void VeStcError::HandleNoCatch()
+{
+    Print("[VeStcError 1.6 407] Fatal error : no catch for an exeption\n");
+    std::_Exit(255);
+}
+
+std::string VeStcError::ComposeRecord(const std::string& date, const std::string& location, int systemId,
+                                      int number, const std::string& text, const std::string& detail,
+                                      int errnoValue)
+{
+    char header[128];
+    std::snprintf(header, sizeof header, "--- %19s --------------------------------------------------------\n",
+                  date.c_str());
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%03d%05d ", systemId, number);
+    std::string record = header;
+    record += location + "\n";
+    record += prefix + text + detail + "\n";
+    if (errnoValue != 0) record += "Errno : " + std::to_string(errnoValue) + "\n";
+    record += "\n";
+    return record;
+}
+
+void VeStcError::Send(int systemId, const std::string& location, int number, const std::string& detail)
+{
+    const std::string text = VeStc_g_catManager.GetError(systemId, number);
+    const int errnoValue = errno;   // as the catalogue lookup left it
+    const std::string record = ComposeRecord(GetDate(), location, systemId, number, text, detail, errnoValue);
+    if (delivering) {
+        // A record sent by the log file or the report while a record is being
+        // delivered: it must not take the same path again (a log file that fails
+        // on every append would otherwise report into itself without end).
+        Print(record);
+        return;
+    }
+    delivering = 1;
+    try {
+        if (logFile == nullptr)
+            Print(record);
+        else
+            logFile->AddMessage(record);
+        if (errorReported == 0) {
+            VeStc_g_report.AddError(VeStc_g_catManager.GetError(systemId, number) + detail);
+            errorReported = 1;
+        }
+    } catch (VeStc_e_Error&) {
+        delivering = 0;
+        Print("[VeStcError 1.6 330] Method Send failed\n");
+        return;
+    }
+    delivering = 0;
+    errno = 0;
+}
+
+std::string VeStcUnit::Location(int line) const
+{
+    if (line == k_noLine) return prefix_;
+    return std::string(prefix_) + " " + std::to_string(line);
+}
+
+void VeStcUnit::Send(int line, int number, const std::string& detail) const
+{
+    VeStc_g_error.Send(systemId_, Location(line), number, detail);
+}
+
+void VeStcUnit::Raise(int line, int number, const std::string& detail) const
+{
+    Send(line, number, detail);
+    throw VeStc_e_Error(-1);
+}

@@ -1,0 +1,132 @@
+#include "VeTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::vector<VeTestRecord> VeTestParseRecords(const std::string& text)
+{
+    std::vector<VeTestRecord> records;
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        const std::string& h = lines[i];
+        if (h.size() != 80 || h.compare(0, 4, "--- ") != 0 || h.compare(23, 57, " " + std::string(56, '-')) != 0)
+            continue;
+        VeTestRecord r;
+        r.location = lines[i + 1];
+        const std::string& body = lines[i + 2];
+        if (body.size() < 9) continue;
+        r.systemId = std::atoi(body.substr(0, 3).c_str());
+        r.number = std::atoi(body.substr(3, 5).c_str());
+        r.textAndDetail = body.substr(9);
+        if (i + 3 < lines.size() && lines[i + 3].compare(0, 8, "Errno : ") == 0)
+            r.errnoValue = std::atoi(lines[i + 3].c_str() + 8);
+        records.push_back(r);
+        i += 2;
+    }
+    return records;
+}
+
+std::vector<std::pair<int, int>> VeTestRecordNumbers(const std::string& text)
+{
+    std::vector<std::pair<int, int>> numbers;
+    for (const VeTestRecord& r : VeTestParseRecords(text)) numbers.emplace_back(r.systemId, r.number);
+    return numbers;
+}
+
+VeTestStderrCapture::VeTestStderrCapture() : savedFd_(-1), stopped_(false)
+{
+    char name[] = "/tmp/ve_stderr_XXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    std::fflush(stderr);
+    savedFd_ = dup(2);
+    dup2(fd, 2);
+    close(fd);
+}
+
+VeTestStderrCapture::~VeTestStderrCapture()
+{
+    Stop();
+    unlink(path_.c_str());
+}
+
+std::string VeTestStderrCapture::Stop()
+{
+    if (!stopped_) {
+        std::fflush(stderr);
+        dup2(savedFd_, 2);
+        close(savedFd_);
+        stopped_ = true;
+    }
+    return VeTestReadFile(path_);
+}
+
+namespace
+{
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+}
+
+VeTestTempDir::VeTestTempDir()
+{
+    char name[] = "/tmp/ve_test_XXXXXX";
+    path_ = mkdtemp(name);
+}
+
+VeTestTempDir::~VeTestTempDir() { nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+std::string VeTestTempDir::Write(const std::string& name, const std::string& content) const
+{
+    const std::string path = File(name);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string VeTestReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+VeTestRun VeTestRunProgram(const std::string& program, const std::vector<std::string>& args, const VeTestEnv& env,
+                           const std::string& workDir)
+{
+    VeTestTempDir io;
+    const std::string outPath = io.File("out"), errPath = io.File("err");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string& name : env.unset) unsetenv(name.c_str());
+        for (const std::string& kv : env.set) putenv(strdup(kv.c_str()));
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    VeTestRun run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = VeTestReadFile(outPath);
+    run.err = VeTestReadFile(errPath);
+    return run;
+}
