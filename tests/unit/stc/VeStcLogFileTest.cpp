@@ -21,6 +21,23 @@ Trail RecordTrail(const std::string& text)
         trail.push_back(std::to_string(r.systemId) + "/" + std::to_string(r.number) + " at " + r.location);
     return trail;
 }
+
+// A log file in a folder of its own; taking the folder away makes every open fail.
+class FolderLog
+{
+public:
+    FolderLog() : folder_(dir_.File("logs")), path_(folder_ + "/run.log")
+    {
+        mkdir(folder_.c_str(), 0700);
+    }
+    const std::string& Path() const { return path_; }
+    bool RemoveFolder() const { return unlink(path_.c_str()) == 0 && rmdir(folder_.c_str()) == 0; }
+
+private:
+    VeTestTempDir dir_;
+    std::string folder_;
+    std::string path_;
+};
 }
 
 TEST(VeStcLogFileTest, AppendsEachRecordUnchangedAndClosesBetweenRecords)
@@ -93,14 +110,10 @@ TEST(VeStcLogFileTest, WriteErrorIsReportedAndLeavesTheLogStuck)
 
 TEST(VeStcLogFileTest, OpenFailureDuringAppend)
 {
-    VeTestTempDir dir;
-    const std::string sub = dir.File("logs");
-    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
-    const std::string path = sub + "/run.log";
-    VeStcLogFile log(path);
+    FolderLog folder;
+    VeStcLogFile log(folder.Path());
     ASSERT_EQ(log.IsBad(), 0);
-    ASSERT_EQ(unlink(path.c_str()), 0);
-    ASSERT_EQ(rmdir(sub.c_str()), 0);
+    ASSERT_TRUE(folder.RemoveFolder());
     VeTestStderrCapture capture;
     EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
     const std::string err = capture.Stop();
@@ -112,17 +125,13 @@ TEST(VeStcLogFileTest, OpenFailureDuringAppend)
 
 TEST(VeStcLogFileTest, ChannelWritesToTheAttachedLogAndEndsWhenItFails)
 {
-    VeTestTempDir dir;
-    const std::string sub = dir.File("logs");
-    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
-    const std::string path = sub + "/run.log";
-    VeStcLogFile log(path);
+    FolderLog folder;
+    VeStcLogFile log(folder.Path());
     VeStc_g_error.SetLogFile(&log);
     VeTestStderrCapture capture;
     VeStc_g_error.Send(1, "VeStcTest 1.1 1", 15801, "");
-    EXPECT_EQ(VeTestRecordNumbers(VeTestReadFile(path)), (Numbers{{1, 15801}}));
-    ASSERT_EQ(unlink(path.c_str()), 0);
-    ASSERT_EQ(rmdir(sub.c_str()), 0);
+    EXPECT_EQ(VeTestRecordNumbers(VeTestReadFile(folder.Path())), (Numbers{{1, 15801}}));
+    ASSERT_TRUE(folder.RemoveFolder());
     // Each later record fails to be appended; the log's own records do not go
     // back into it, and every send comes to an end.
     VeStc_g_error.Send(1, "VeStcTest 1.1 2", 15802, "");
