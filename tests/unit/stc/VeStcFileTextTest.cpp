@@ -1,20 +1,11 @@
 #include "VeStcFile.h"
+#include "VeTestRecordDetail.h"
 #include "VeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 using Numbers = std::vector<std::pair<int, int>>;
-
-namespace
-{
-// The record's detail ends its third line, after whatever text the catalogue gives.
-bool HasDetail(const VeTestRecord& record, const std::string& detail)
-{
-    const std::string& line = record.textAndDetail;
-    return line.size() >= detail.size() && line.compare(line.size() - detail.size(), detail.size(), detail) == 0;
-}
-}
 
 TEST(VeStcFileTextTest, ReadsEveryByteOfTheFile)
 {
@@ -51,7 +42,7 @@ TEST(VeStcFileTextTest, UnreadableFileLeavesTheTextAndRaises)
         ASSERT_EQ(records.size(), 2u) << c.path;
         EXPECT_EQ(records[0].number, c.detection);
         EXPECT_EQ(records[0].systemId, 4);
-        EXPECT_TRUE(HasDetail(records[0], c.path));
+        EXPECT_TRUE(VeTestHasDetail(records[0], c.path));
         EXPECT_EQ(records[0].location.rfind("VeStcFile 1.6 ", 0), 0u);
         EXPECT_EQ(records[1].number, 206);
         EXPECT_EQ(records[1].textAndDetail, "");
@@ -91,7 +82,7 @@ TEST(VeStcFileTextTest, UnwritableFileRaises)
         const std::vector<VeTestRecord> records = VeTestParseRecords(capture.Stop());
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].number, 221);
-        EXPECT_TRUE(HasDetail(records[0], "/dev/full"));
+        EXPECT_TRUE(VeTestHasDetail(records[0], "/dev/full"));
         EXPECT_EQ(records[1].number, 207);
     }
 }
