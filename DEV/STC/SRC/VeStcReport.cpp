@@ -1,6 +1,7 @@
 // @(#) VELMORAN VeStcReport.cpp 1.10 08/10/24
 #include "VeStcReport.h"
 
+#include "VeStcDirectory.h"
 #include "VeStcError.h"
 
 #include <iostream>
@@ -25,13 +26,6 @@ static const VeStcUnit k_unit(4, "VeStcReport 1.10");
 
 namespace
 {
-// The last component of a path.
-std::string LastComponent(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // printf of one value into a text of whatever length it needs.
 template <class Value>
 std::string Format(const char* format, Value value)
@@ -58,7 +52,7 @@ void VeStcReport::CloseFile()
 std::string VeStcReport::MakeFileName(const std::string& directory, const std::string& programPath,
                                       const VeTime& time, long microseconds, long processId)
 {
-    const std::string name = LastComponent(programPath);
+    const std::string name = VeStcDirectory::GetName(programPath);
     const std::string base = name.substr(0, name.find('.'));
     return directory + "/" + base + "." + time.Format("%Y%m%d%H%M%S") + Format("%03ld", microseconds / 1000) + "." +
            Format("%ld", processId) + ".xml";
