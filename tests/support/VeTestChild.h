@@ -1,4 +1,4 @@
-// Runs a piece of test code in a child process, so that what it does to the
+// Runs some test code in a child process, so that what it does to the
 // process-wide objects (catalogue manager, error channel, run report) does not
 // reach the other tests, and hands back what it wrote on its outputs.
 #ifndef VETESTCHILD_H

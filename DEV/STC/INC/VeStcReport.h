@@ -1,6 +1,6 @@
 // @(#) VELMORAN VeStcReport.h 1.10 08/10/24
 //
-// XML run report: written piece by piece as the run goes on, each piece to
+// XML run report: written line by line as the run goes on, each line to
 // standard output and, flushed at once, to the report file, so that a run that
 // dies halfway still leaves the elements written so far.
 #ifndef VESTCREPORT_H
