@@ -17,7 +17,8 @@
 //   static bool IsEmptyKey(const Key&);
 //   static std::string Detail(const Key&);    detail of the not-found error
 //   static const VeStcUnit& Unit();           sending unit of the owning class
-//   static constexpr int k_badIndex, k_notFound, k_emptyKey;
+//   static constexpr int k_badIndex, k_notFound, k_emptyKey;   (each needed
+//                                             only by the operations that send it)
 // A failure is a detection of the owning class's unit (record sent,
 // VeStc_e_Error thrown); the owning operation adds its own trace. Every check
 // comes before any change, so a failed operation leaves the list as it was.
