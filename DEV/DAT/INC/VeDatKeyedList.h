@@ -25,16 +25,20 @@
 #ifndef VEDATKEYEDLIST_H
 #define VEDATKEYEDLIST_H
 
+#include "VeDatTools.h"
 #include "VeStcError.h"
 
 #include <string>
 #include <vector>
 
-// Raises `number` (empty detail) through `unit` when index is outside [0, limit).
-inline void VeDatTools_CheckIndex(const VeStcUnit& unit, int number, int index, int limit)
+// The common part of the traits of a list keyed by a text: the empty text
+// (VeDat_k_undefinedString) is refused, and the text is the not-found detail.
+struct VeDatTextKeys
 {
-    if (index < 0 || index >= limit) unit.Raise(__LINE__, number);
-}
+    using Key = std::string;
+    static bool IsEmptyKey(const Key& key) { return key.empty(); }
+    static std::string Detail(const Key& key) { return key; }
+};
 
 template <class Entry, class Traits>
 class VeDatKeyedList

@@ -31,12 +31,9 @@ public:
     bool operator==(const VeDatPhysicalParameterList& other) const;
     bool operator!=(const VeDatPhysicalParameterList& other) const { return !(*this == other); }
 
-    struct Keys
+    struct Keys : VeDatTextKeys
     {
-        using Key = std::string;
         static Key KeyOf(const VeDatPhysicalParameter& p) { return p.GetCode(); }
-        static bool IsEmptyKey(const Key& key) { return key == VeDat_k_undefinedString; }
-        static std::string Detail(const Key& key) { return key; }
         static const VeStcUnit& Unit();
         static constexpr int k_notFound = 1100;
         static constexpr int k_emptyKey = 1103;
