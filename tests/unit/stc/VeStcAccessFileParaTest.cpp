@@ -204,3 +204,22 @@ TEST(VeStcAccessFileParaTest, LoadFailuresLeaveTheirRecords)
     EXPECT_EQ(records[2].number, 17);
     EXPECT_NE(records[2].textAndDetail.find(missing), std::string::npos);
 }
+
+TEST(VeStcAccessFileParaTest, ExampleParameterFileFlattensWhole)
+{
+    VeStcAccessFilePara reader;
+    reader.SetByFile(std::string(VE_TEST_SOURCE_DIR) + "/example/oceansites_parameters.par");
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    reader.ReadAllIdentsValues(keys, values);
+    ASSERT_EQ(keys.size(), values.size());
+    const auto at = [&](const std::string& key) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys.at(i) == key) return values.at(i);
+        return std::string("<missing>");
+    };
+    EXPECT_EQ(at("platform_code"), "LION");
+    EXPECT_EQ(at("temp.units"), "degree_Celsius");
+    EXPECT_EQ(at("ewct.units"), "cm s-1");
+    for (const std::string& key : keys) EXPECT_EQ(key.find_first_of(" \n{}"), std::string::npos) << key;
+}
