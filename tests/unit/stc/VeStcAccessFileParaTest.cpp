@@ -196,6 +196,7 @@ TEST(VeStcAccessFileParaTest, LoadFailuresLeaveTheirRecords)
     EXPECT_EQ(RecordsOfFailure([&] { loaded.SetByFile(dir.Write("b.par", "B {2}")); }), Toolkit({2, 3}));
     EXPECT_EQ(loaded.ReadAll(), "A {1}");
     EXPECT_EQ(RecordsOfFailure([&] { loaded.Flush(""); }), Toolkit({8, 9}));
+    EXPECT_EQ(RecordsOfFailure([&] { loaded.Flush(dir.File("nodir/out.par")); }), Toolkit({205, 207, 9}));
 
     VeTestStderrCapture capture;
     EXPECT_THROW(loaded.AddByFile(missing), VeStc_e_Error);
