@@ -2,9 +2,7 @@
 #include "VeStcAccessFilePara.h"
 
 #include "VeStcError.h"
-
-#include <fstream>
-#include <sstream>
+#include "VeStcFile.h"
 
 [[maybe_unused]] static const char* const VeStcAccessFilePara_sccsId =
     "@(#) VELMORAN VeStcAccessFilePara.cpp 1.5 08/10/24";
@@ -13,29 +11,6 @@ static const VeStcUnit k_unit(4, "VeStcAccessFilePara 1.5");
 
 namespace
 {
-// Whole-file reading and writing, kept here until VeStcFile provides them.
-const VeStcUnit k_fileUnit(4, "VeStcFile 1.6");
-
-void FileToString(const std::string& path, std::string& content)
-{
-    k_fileUnit.Trace(__LINE__, 206, [&] {
-        std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
-        if (!in.good()) k_fileUnit.Raise(__LINE__, 205, path);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        content = bytes.str();
-    });
-}
-
-void StringToFile(const std::string& path, const std::string& content)
-{
-    k_fileUnit.Trace(__LINE__, 207, [&] {
-        std::ofstream out(path.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!out.good()) k_fileUnit.Raise(__LINE__, 205, path);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    });
-}
-
 bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 }
 
@@ -60,7 +35,7 @@ void VeStcAccessFilePara::SetByFile(const std::string& name)
     k_unit.Trace(__LINE__, 3, [&] {
         if (!bad) k_unit.Raise(__LINE__, 2);
         fileName = name;
-        FileToString(name, text);
+        VeStcFile::FileToString(name, text);
         ResetPositions();
         bad = 0;
     });
@@ -71,7 +46,7 @@ void VeStcAccessFilePara::AddByFile(const std::string& name)
     // The trace of this operation names the file.
     try {
         std::string added;
-        FileToString(name, added);
+        VeStcFile::FileToString(name, added);
         text += added;
         ResetPositions();
         bad = 0;
@@ -226,7 +201,7 @@ void VeStcAccessFilePara::Flush(const std::string& name)
 {
     k_unit.Trace(__LINE__, 9, [&] {
         if (name.empty() && fileName.empty()) k_unit.Raise(__LINE__, 8);
-        StringToFile(name.empty() ? fileName : name, text);
+        VeStcFile::StringToFile(name.empty() ? fileName : name, text);
     });
 }
 

@@ -1,10 +1,11 @@
 // @(#) VELMORAN VeStcFileConf.cpp 1.9 08/10/24
 #include "VeStcFileConf.h"
 
+#include "VeStcDirectory.h"
 #include "VeStcError.h"
+#include "VeStcTools.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 [[maybe_unused]] static const char* const VeStcFileConf_sccsId = "@(#) VELMORAN VeStcFileConf.cpp 1.9 08/10/24";
 
@@ -15,25 +16,6 @@ static const char* const VeStc_k_include = "INCLUDE";
 
 namespace
 {
-// Path test and splitting, kept here until VeStcDirectory and the toolkit
-// helpers provide them.
-int Exists(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? 1 : 0;
-}
-
-void Split(const std::string& text, char separator, std::vector<std::string>& pieces, int skip)
-{
-    pieces.clear();
-    std::string rest = text;
-    for (std::string::size_type cut = rest.find(separator); cut != std::string::npos; cut = rest.find(separator)) {
-        if (cut != 0 || !skip) pieces.push_back(rest.substr(0, cut));
-        rest.erase(0, cut + 1);
-    }
-    if (!rest.empty()) pieces.push_back(rest);
-}
-
 bool HasIndex(const std::vector<std::string>& fields, int index)
 {
     return index >= 0 && static_cast<std::vector<std::string>::size_type>(index) < fields.size();
@@ -54,7 +36,7 @@ void VeStcFileConf::Load()
     SetByFile(path);
     std::string include;
     if (!FindBloc(VeStc_k_include, include)) return;
-    if (!Exists(include)) k_unit.Raise(__LINE__, 108, include);
+    if (!VeStcDirectory::Exists(include)) k_unit.Raise(__LINE__, 108, include);
     // A main file whose last line has no newline would otherwise run on into the
     // included file's first line (a trailing comment line would swallow it).
     if (!text.empty() && text.back() != '\n') text += '\n';
@@ -117,14 +99,14 @@ void VeStcFileConf::GetBlockConversionLists(const std::string& block, const std:
 {
     k_unit.Trace(__LINE__, 107, [&] {
         std::vector<std::string> entries;
-        Split(GetBlockValue(block, key), entrySeparator, entries, 0);
+        VeStcTools_Split(GetBlockValue(block, key), entrySeparator, entries, 0);
         // Every entry is checked before anything is appended, so the two lists
         // stay parallel when one entry lacks a field.
         std::vector<std::string> firsts;
         std::vector<std::string> seconds;
         for (const std::string& entry : entries) {
             std::vector<std::string> fields;
-            Split(entry, fieldSeparator, fields, 0);
+            VeStcTools_Split(entry, fieldSeparator, fields, 0);
             if (!HasIndex(fields, firstIndex) || !HasIndex(fields, secondIndex)) k_unit.Raise(__LINE__, 120, entry);
             firsts.push_back(fields.at(firstIndex));
             seconds.push_back(fields.at(secondIndex));
