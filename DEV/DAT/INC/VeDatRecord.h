@@ -8,6 +8,7 @@
 #define VEDATRECORD_H
 
 #include "VeDatKeyedList.h"
+#include "VeDatLatitude.h"
 #include "VeDatMeasure.h"
 #include "VeDatPosition.h"
 
@@ -59,8 +60,26 @@ public:
     static int Compare(void* first, void* second, void* type);
     static int CompareDateTime(void* first, void* second, void* userData);
 
-    // Derived measures (the seawater computations) are declared here and
-    // defined in source files of their own.
+    // Seawater computations from plain values (pressure in decibars, temperature
+    // in degrees Celsius, conductivity in mS/cm, latitude in decimal degrees).
+    static double ComputePsalValue(double pressure, double temperature, double conductivity);
+    // Density in kg/m3 divided by 1000.
+    static double ComputeDensValue(double pressure, double temperature, double salinity);
+    // Depth in metres.
+    static double ComputeDephValueByFofonoff(double pressure, double latitude);
+    // Pressure in decibars, 0.0 when none is found strictly between 0 and 3000.
+    static double ComputePresValueByFofonoffInv(double depth, double latitude);
+    // Direction in degrees clockwise from north and speed of the vector (east, north).
+    static void ComputeCurrentDvFromCurrentUv(double east, double north, double& direction, double& speed);
+
+    // Derived measures: the inputs are found among the record's measures by the
+    // physical-parameter codes, the result is added with AddMeasure (it ends up
+    // last). A missing input is an error and leaves the record unchanged.
+    void ComputeAndAddPsalMeasure(int keepQuality);
+    void ComputeAndAddDensMeasure();
+    void ComputeAndAddDephMeasureByFofonoff(const VeDatLatitude& latitude, char quality);
+    void ComputeAndAddPresMeasureByFofonoffInv(const VeDatLatitude& latitude, char quality);
+    void ComputeAndAddCurrentDvFromCurrentUv(char quality);
 
     struct Keys : VeDatTextKeys
     {
