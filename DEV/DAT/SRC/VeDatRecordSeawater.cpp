@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 [[maybe_unused]] static const char* const VeDatRecordSeawater_sccsId =
     "@(#) VELMORAN VeDatRecordSeawater.cpp 1.17 08/10/24";
@@ -34,9 +35,13 @@ const double k_degreesPerRadian = 57.29578;
 // exact degrees: due east is 90.000076).
 const double k_pi = 3.14159;
 
-// Inputs of the salinity are taken at single precision.
+// Inputs of the salinity are taken at single precision; a value beyond the
+// single-precision range becomes an infinity (a plain cast would be undefined).
 double ToSingle(double value)
 {
+    if (std::fabs(value) > std::numeric_limits<float>::max()) {
+        return std::copysign(std::numeric_limits<double>::infinity(), value);
+    }
     return static_cast<double>(static_cast<float>(value));
 }
 
