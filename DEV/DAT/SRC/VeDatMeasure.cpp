@@ -1,7 +1,7 @@
 // @(#) VELMORAN VeDatMeasure.cpp 1.1 08/10/24
 #include "VeDatMeasure.h"
 
-#include "VeDatToolsStandIn.h"
+#include "VeStcTools.h"
 
 [[maybe_unused]] static const char* const VeDatMeasure_sccsId = "@(#) VELMORAN VeDatMeasure.cpp 1.1 08/10/24";
 
@@ -14,7 +14,7 @@ VeDatMeasure::~VeDatMeasure() {}
 void VeDatMeasure::RoundValue(double step)
 {
     if (step == 0.0 || value == VeDat_k_undefinedDouble) return;
-    value = VeDatStandIn::Round(value, step);
+    value = VeStcTools_Round(value, step);
 }
 
 bool VeDatMeasure::operator==(const VeDatMeasure& other) const

@@ -1,7 +1,7 @@
 // @(#) VELMORAN VeDatTechData.cpp 1.1 08/10/24
 #include "VeDatTechData.h"
 
-#include "VeDatToolsStandIn.h"
+#include "VeStcTools.h"
 
 [[maybe_unused]] static const char* const VeDatTechData_sccsId = "@(#) VELMORAN VeDatTechData.cpp 1.1 08/10/24";
 
@@ -32,9 +32,9 @@ VeDatTechData::~VeDatTechData() {}
 std::string VeDatTechData::GetConvertedStringValue() const
 {
     if (stringValue != VeDat_k_undefinedString) return stringValue;
-    if (intValue != VeDat_k_undefinedInt) return VeDatStandIn::ToString(intValue, "%d");
-    if (doubleValue != VeDat_k_undefinedDouble) return VeDatStandIn::ToString(doubleValue, "%g");
-    if (timeValue != VeDat_k_undefinedDateTime) return VeDatStandIn::ToString(timeValue, "%d/%m/%Y %H:%M:%S");
+    if (intValue != VeDat_k_undefinedInt) return VeStcTools_ToString(intValue, "%d");
+    if (doubleValue != VeDat_k_undefinedDouble) return VeStcTools_ToString(doubleValue, "%g");
+    if (timeValue != VeDat_k_undefinedDateTime) return VeStcTools_ToString(timeValue, "%d/%m/%Y %H:%M:%S");
     return VeDat_k_undefinedString;
 }
 

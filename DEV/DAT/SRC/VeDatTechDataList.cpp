@@ -1,7 +1,7 @@
 // @(#) VELMORAN VeDatTechDataList.cpp 1.3 08/10/24
 #include "VeDatTechDataList.h"
 
-#include "VeDatToolsStandIn.h"
+#include "VeStcTools.h"
 
 [[maybe_unused]] static const char* const VeDatTechDataList_sccsId =
     "@(#) VELMORAN VeDatTechDataList.cpp 1.3 08/10/24";
@@ -13,7 +13,7 @@ const VeStcUnit& VeDatTechDataList::Keys::Unit() { return k_unit; }
 std::string VeDatTechDataList::Keys::Detail(const Key& key)
 {
     if (key.second == VeDat_k_undefinedInt) return key.first;
-    return key.first + VeDatStandIn::ToString(key.second, "-%d");
+    return key.first + VeStcTools_ToString(key.second, "-%d");
 }
 
 static bool HasCode(const VeDatTechData& d, const std::string& code) { return d.GetCode() == code; }
