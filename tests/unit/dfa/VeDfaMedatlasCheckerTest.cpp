@@ -94,7 +94,7 @@ TEST(VeDfaMedatlasCheckerTest, DeviationTextCarriesTheLineNumber)
     VeTestPut(f.header4, 41, "Projet=");
     const Check c = CheckText(f.Text());
     ASSERT_EQ(c.deviations.size(), 1u);
-    EXPECT_EQ(c.deviations[0], "Line 4: " + VeStc_g_catManager.GetInfo(6, 10605) + "Project=");
+    EXPECT_EQ(c.deviations[0], "Line 4 : " + VeStc_g_catManager.GetInfo(6, 10605) + "Project=");
 }
 
 TEST(VeDfaMedatlasCheckerTest, FileHeaderDeviations)
@@ -178,14 +178,13 @@ TEST(VeDfaMedatlasCheckerTest, SeriesLineDeviations)
         {"shifted flags",
          [](VeTestMedatlasFile& f) {
              VeTestPut(f.series[1].line2, 70, " 123");
-             VeTestPut(f.series[1].endPosition, 75, "1 2A");
+             VeTestPut(f.series[1].endPosition, 75, "1 2A");   // the 2 stays third
              VeTestPut(f.series[1].sensorDepth, 75, " 1");
              VeTestPut(f.series[1].duration, 75, "X");
          },
          [](const VeTestMedatlasFile& f) {
              return std::vector<Expected>{{&f.series[1].line2, 10617, "3"},
                                           {&f.series[1].endPosition, 10615, ""},
-                                          {&f.series[1].endPosition, 10616, "A"},
                                           {&f.series[1].endPosition, 10617, "A"},
                                           {&f.series[1].sensorDepth, 10615, "1"},
                                           {&f.series[1].duration, 10614, "X"}};

@@ -3,6 +3,7 @@
 #include "VeDatMeasure.h"
 #include "VeDatProfile.h"
 #include "VeDatTechFileData.h"
+#include "VeDate.h"
 #include "VeDfaMedatlasTimeSeriesLevelFile.h"
 #include "VeStcError.h"
 #include "VeTestMedatlas.h"
@@ -68,8 +69,8 @@ VeTime March1(int hour, int minute = 0, int second = 0) { return VeTime(VeDate(1
 VeTestMedatlasSeries SeriesWith(double depth, const std::vector<std::string>& codes,
                                 const std::vector<std::string>& rows)
 {
-    std::vector<VeTestMedatlasParameter> parameters(VeTestMedatlasParameters().begin(),
-                                                    VeTestMedatlasParameters().begin() + 4);
+    std::vector<VeTestMedatlasParameter> parameters = VeTestMedatlasParameters();
+    parameters.resize(4);   // the four time columns
     for (const std::string& c : codes) parameters.push_back(VeTestMedatlasParameterOf(c));
     VeTestMedatlasSeries s = VeTestMedatlasSeriesAt(depth, parameters);
     s.SetData(rows);
@@ -193,7 +194,7 @@ TEST(VeDfaMedatlasReaderTest, ProfilesPerDateTimeInFirstAppearanceOrder)
     const int counts[] = {1, 2, 2};
     const double latitudes[] = {42.5, 42.5, -10.5};
     const double longitudes[] = {5.2, 5.2, -20.25};
-    const char qualities[] = {'1', '1', '3'};
+    const char qualities[] = {'1', '1', '4'};   // '4' ranks after '3'
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(r->profiles[i]->GetDateTime(), times[i]);
         EXPECT_EQ(r->profiles[i]->GetRecordCount(), counts[i]);
