@@ -1,0 +1,61 @@
+// @(#) VELMORAN VeDfaAsciiLineFile.h 1.8 08/10/24
+//
+// Line-oriented ASCII file laid out in fixed columns: a file stream that also
+// keeps its file name, the current line and a line counter. Reads and writes
+// whole lines, takes text, integer and real fields out of the current line by
+// 0-based column and length, and puts text into the current line at a column.
+#ifndef VEDFAASCIILINEFILE_H
+#define VEDFAASCIILINEFILE_H
+
+#include <fstream>
+#include <string>
+
+enum VeDfaAsciiLineFile_e_openMode
+{
+    VeDfaAsciiLineFile_k_read = 0,      // input only; the file must exist
+    VeDfaAsciiLineFile_k_replace = 1,   // output, truncated to empty, created when missing
+    VeDfaAsciiLineFile_k_append = 2     // output, appended at the end, created when missing
+};
+
+class VeDfaAsciiLineFile : public std::fstream
+{
+public:
+    // Field length that runs up to the end of the line.
+    static constexpr unsigned int k_toEnd = static_cast<unsigned int>(-1);
+
+    explicit VeDfaAsciiLineFile(const std::string& fileName = "");
+    virtual ~VeDfaAsciiLineFile();
+
+    void SetFileName(const std::string& fileName);
+    void Open(VeDfaAsciiLineFile_e_openMode mode);
+    void Close();
+
+    void ReadLine();
+    void WriteLine(const std::string& tail, int strip);
+    int CheckEof();
+
+    std::string GetCurrentLine() const { return currentLine; }
+    int GetCurrentLineNumber() const { return lineNumber; }
+
+    std::string GetStringValue(unsigned int start, unsigned int length, int strip) const;
+    std::string GetStringValueNoCheck(unsigned int start, unsigned int length, int strip) const;
+    int GetIntValue(unsigned int start, unsigned int length) const;
+    int GetIntValueNoCheck(unsigned int start, unsigned int length) const;
+    double GetDoubleValue(unsigned int start, unsigned int length) const;
+    double GetDoubleValueNoCheck(unsigned int start, unsigned int length) const;
+    void SetStringValue(const std::string& value, unsigned int position, unsigned int length);
+
+    std::string ExtractStringValue(const std::string& line, int check, unsigned int start, unsigned int length,
+                                   int strip) const;
+    int ExtractIntValue(const std::string& line, int check, unsigned int start, unsigned int length) const;
+    double ExtractDoubleValue(const std::string& line, int check, unsigned int start, unsigned int length) const;
+    void InsertStringValue(std::string& line, const std::string& value, unsigned int position,
+                           unsigned int length);
+
+private:
+    std::string fileName;
+    std::string currentLine;
+    int lineNumber;
+};
+
+#endif

@@ -1,0 +1,75 @@
+// @(#) VELMORAN VeDfaMedatlasTimeSeriesLevelFile.h 1.4 08/10/24
+//
+// A MEDATLAS time-series file: a file header, then one block per sensor series
+// (series header, data lines, closing line). ReadContent turns it into the
+// file-header values and one profile per distinct date-time of the data lines,
+// each holding one leveled record per kept data line; CheckContent lists every
+// deviation from the fixed-column layout.
+#ifndef VEDFAMEDATLASTIMESERIESLEVELFILE_H
+#define VEDFAMEDATLASTIMESERIESLEVELFILE_H
+
+#include "VeDfaAsciiLineFile.h"
+#include "VeDatPhysicalParameterList.h"
+#include "VeDatTechDataList.h"
+#include "VeDatTechFileData.h"
+#include "VeTime.h"
+
+#include <string>
+#include <vector>
+
+class VeDatProfile;
+
+class VeDfaMedatlasTimeSeriesLevelFile : public VeDfaAsciiLineFile
+{
+public:
+    explicit VeDfaMedatlasTimeSeriesLevelFile(const std::string& fileName = "");
+    // Drops the profile pointers; the profiles and their records stay alive.
+    virtual ~VeDfaMedatlasTimeSeriesLevelFile();
+
+    // Reads the whole opened file into the header values and the profiles.
+    void ReadContent();
+    void GetTechFileData(VeDatTechFileData& data) const;
+    // The same profile pointers: whoever receives them keeps the profiles alive.
+    void GetProfiles(std::vector<VeDatProfile*>& list) const;
+
+    // Checks the whole opened file and appends one text per deviation.
+    void CheckContent(std::vector<std::string>& deviations);
+
+private:
+    void ReadFileHeader();
+    void ReadSerieHeader(VeDatTechDataList& serie, int& parameterCount, int& recordLineCount);
+    void ReadSerieDatas(const VeDatTechDataList& serie, int parameterCount, int recordLineCount, int level);
+    VeDatProfile* GetProfile(const VeTime& dateTime, char dateTimeQuality, VeDatTechDataList serie);
+
+    void CheckFileHeader(std::vector<std::string>& deviations, std::string& cruiseReference);
+    void CheckSerieHeader(std::vector<std::string>& deviations, int& parameterCount, int& recordLineCount,
+                          const std::string& cruiseReference);
+    void CheckSerieDatas(std::vector<std::string>& deviations, int parameterCount, int recordLineCount);
+    void AddDeviation(std::vector<std::string>& deviations, int number, const std::string& detail) const;
+
+    // Layout rules shared by the reader and the checker.
+    int PeekChar();
+    void SkipBlanksAndLineFeeds();
+    void ReadSerieCounts(int& parameterCount, int& recordLineCount);
+    std::string LineTag() const;
+
+    // The checks shared by several lines.
+    void CheckStar(std::vector<std::string>& deviations);
+    void CheckTag(std::vector<std::string>& deviations, unsigned int start, const std::string& tag, int optional = 0);
+    void CheckDate(std::vector<std::string>& deviations, unsigned int dayColumn, unsigned int monthColumn,
+                   unsigned int yearColumn, int number);
+    void CheckTime(std::vector<std::string>& deviations, unsigned int start);
+    void CheckAngle(std::vector<std::string>& deviations, unsigned int hemisphereColumn, const std::string& hemispheres,
+                    unsigned int degreeWidth, int maxDegrees, unsigned int minuteColumn, int number);
+    void CheckBottomDepth(std::vector<std::string>& deviations, unsigned int start, unsigned int length);
+    void CheckFlags(std::vector<std::string>& deviations, unsigned int start, unsigned int count);
+    void CheckDigits(std::vector<std::string>& deviations, const std::string& flags, int count, int number);
+    void CheckParameterLine(std::vector<std::string>& deviations);
+    void CheckQualityFlagsLine(std::vector<std::string>& deviations, int parameterCount);
+
+    VeDatPhysicalParameterList timeParameters;
+    VeDatTechFileData techFileData;
+    std::vector<VeDatProfile*> profiles;
+};
+
+#endif

@@ -1,0 +1,177 @@
+// @(#) VELMORAN VeDfaAsciiLineFile.cpp 1.8 08/10/24
+#include "VeDfaAsciiLineFile.h"
+
+#include "VeStcError.h"
+
+#include <cstdlib>
+
+[[maybe_unused]] static const char* const VeDfaAsciiLineFile_sccsId =
+    "@(#) VELMORAN VeDfaAsciiLineFile.cpp 1.8 08/10/24";
+
+static const VeStcUnit k_unit(6, "VeDfaAsciiLineFile 1.8");
+
+namespace
+{
+// Blanks (' ' only) removed at both ends.
+std::string StripBlanks(const std::string& text)
+{
+    const std::string::size_type first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::ios_base::openmode StreamMode(VeDfaAsciiLineFile_e_openMode mode)
+{
+    switch (mode) {
+    case VeDfaAsciiLineFile_k_replace: return std::ios_base::out | std::ios_base::trunc;
+    case VeDfaAsciiLineFile_k_append: return std::ios_base::out | std::ios_base::app;
+    default: return std::ios_base::in;
+    }
+}
+}
+
+VeDfaAsciiLineFile::VeDfaAsciiLineFile(const std::string& name) : fileName(name), currentLine(), lineNumber(0) {}
+
+VeDfaAsciiLineFile::~VeDfaAsciiLineFile() {}
+
+void VeDfaAsciiLineFile::SetFileName(const std::string& name) { fileName = name; }
+
+void VeDfaAsciiLineFile::Open(VeDfaAsciiLineFile_e_openMode mode)
+{
+    k_unit.Trace(__LINE__, 3101, [&] {
+        open(fileName.c_str(), StreamMode(mode));
+        if (bad() || fail()) k_unit.Raise(__LINE__, 3100, fileName);
+        currentLine = "";
+        lineNumber = (mode == VeDfaAsciiLineFile_k_read) ? 0 : 1;
+    });
+}
+
+void VeDfaAsciiLineFile::Close()
+{
+    k_unit.Trace(__LINE__, 3102, [&] {
+        close();
+        currentLine = "";
+        lineNumber = 0;
+    });
+}
+
+void VeDfaAsciiLineFile::ReadLine()
+{
+    k_unit.Trace(__LINE__, 3119, [&] {
+        // A stream that failed for another reason than the end of the file (a
+        // read error) is taken as ended too: it would otherwise give empty lines
+        // without end.
+        if (eof() || fail()) k_unit.Raise(__LINE__, 3118, "");
+        std::string line;
+        std::getline(*this, line);
+        if (bad() || (fail() && !eof())) k_unit.Raise(__LINE__, 3118, "");
+        const std::string::size_type last = line.find_last_not_of('\r');
+        line.erase(last == std::string::npos ? 0 : last + 1);
+        currentLine = line;
+        ++lineNumber;
+    });
+}
+
+void VeDfaAsciiLineFile::WriteLine(const std::string& tail, int strip)
+{
+    if (strip == 1) {
+        const std::string::size_type last = currentLine.find_last_not_of(' ');
+        currentLine.erase(last == std::string::npos ? 0 : last + 1);
+    }
+    *this << currentLine << tail;
+    currentLine = "";
+    ++lineNumber;
+}
+
+int VeDfaAsciiLineFile::CheckEof()
+{
+    return k_unit.Trace(__LINE__, 3110, [&] {
+        if (eof() || fail()) return 1;
+        get();
+        if (eof()) return 1;
+        unget();
+        return 0;
+    });
+}
+
+std::string VeDfaAsciiLineFile::GetStringValue(unsigned int start, unsigned int length, int strip) const
+{
+    return k_unit.Trace(__LINE__, 3103, [&] { return ExtractStringValue(currentLine, 1, start, length, strip); });
+}
+
+std::string VeDfaAsciiLineFile::GetStringValueNoCheck(unsigned int start, unsigned int length, int strip) const
+{
+    return k_unit.Trace(__LINE__, 3104, [&] { return ExtractStringValue(currentLine, 0, start, length, strip); });
+}
+
+int VeDfaAsciiLineFile::GetIntValue(unsigned int start, unsigned int length) const
+{
+    return k_unit.Trace(__LINE__, 3105, [&] { return ExtractIntValue(currentLine, 1, start, length); });
+}
+
+int VeDfaAsciiLineFile::GetIntValueNoCheck(unsigned int start, unsigned int length) const
+{
+    return k_unit.Trace(__LINE__, 3106, [&] { return ExtractIntValue(currentLine, 0, start, length); });
+}
+
+double VeDfaAsciiLineFile::GetDoubleValue(unsigned int start, unsigned int length) const
+{
+    return k_unit.Trace(__LINE__, 3107, [&] { return ExtractDoubleValue(currentLine, 1, start, length); });
+}
+
+double VeDfaAsciiLineFile::GetDoubleValueNoCheck(unsigned int start, unsigned int length) const
+{
+    return k_unit.Trace(__LINE__, 3108, [&] { return ExtractDoubleValue(currentLine, 0, start, length); });
+}
+
+void VeDfaAsciiLineFile::SetStringValue(const std::string& value, unsigned int position, unsigned int length)
+{
+    k_unit.Trace(__LINE__, 3109, [&] { InsertStringValue(currentLine, value, position, length); });
+}
+
+std::string VeDfaAsciiLineFile::ExtractStringValue(const std::string& line, int check, unsigned int start,
+                                                   unsigned int length, int strip) const
+{
+    return k_unit.Trace(__LINE__, 3114, [&]() -> std::string {
+        const std::string::size_type size = line.size();
+        const std::string where = " (line : " + std::to_string(lineNumber) + ")";
+        if (start >= size) {
+            if (check != 1) return "";
+            k_unit.Send(__LINE__, 3111, std::to_string(start) + where);
+            k_unit.Raise(__LINE__, 3113, line);
+        }
+        // 64-bit sum: a start near the end of the unsigned range cannot wrap round.
+        if (length != k_toEnd && static_cast<unsigned long long>(start) + length > size) {
+            if (check != 1) return "";
+            k_unit.Send(__LINE__, 3112, std::to_string(length) + where);
+            k_unit.Raise(__LINE__, 3113, line);
+        }
+        const std::string field = line.substr(start, length == k_toEnd ? std::string::npos : length);
+        return strip == 1 ? StripBlanks(field) : field;
+    });
+}
+
+int VeDfaAsciiLineFile::ExtractIntValue(const std::string& line, int check, unsigned int start,
+                                        unsigned int length) const
+{
+    return k_unit.Trace(__LINE__, 3115,
+                        [&] { return std::atoi(ExtractStringValue(line, check, start, length, 1).c_str()); });
+}
+
+double VeDfaAsciiLineFile::ExtractDoubleValue(const std::string& line, int check, unsigned int start,
+                                              unsigned int length) const
+{
+    return k_unit.Trace(__LINE__, 3116,
+                        [&] { return std::atof(ExtractStringValue(line, check, start, length, 1).c_str()); });
+}
+
+void VeDfaAsciiLineFile::InsertStringValue(std::string& line, const std::string& value, unsigned int position,
+                                           unsigned int length)
+{
+    k_unit.Trace(__LINE__, 3117, [&] {
+        if (line.size() < position) line.append(position - line.size(), ' ');
+        std::string field = value;
+        if (length != k_toEnd) field.resize(length, ' ');
+        line.replace(position, field.size(), field);
+    });
+}
