@@ -1,6 +1,8 @@
 // @(#) VELMORAN VeDfaAsciiLineFile.cpp 1.8 08/10/24
 #include "VeDfaAsciiLineFile.h"
 
+#include "VeStcSignal.h"
+
 #include "VeStcError.h"
 
 #include <cstdlib>
@@ -64,6 +66,8 @@ void VeDfaAsciiLineFile::ReadLine()
         if (eof() || fail()) k_unit.Raise(__LINE__, 3118, "");
         std::string line;
         std::getline(*this, line);
+        // A signal noted while the read was blocked ends the read as an error of its own.
+        VeStcSignal::DeliverPending();
         if (bad() || (fail() && !eof())) k_unit.Raise(__LINE__, 3118, "");
         const std::string::size_type last = line.find_last_not_of('\r');
         line.erase(last == std::string::npos ? 0 : last + 1);
@@ -88,6 +92,7 @@ int VeDfaAsciiLineFile::CheckEof()
     return k_unit.Trace(__LINE__, 3110, [&] {
         if (eof() || fail()) return 1;
         get();
+        VeStcSignal::DeliverPending();
         if (eof()) return 1;
         unget();
         return 0;
