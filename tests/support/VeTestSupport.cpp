@@ -1,5 +1,7 @@
 #include "VeTestSupport.h"
 
+#include "VeTestChild.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,17 +103,9 @@ std::string VeTestReadFile(const std::string& path)
 VeTestRun VeTestRunProgram(const std::string& program, const std::vector<std::string>& args, const VeTestEnv& env,
                            const std::string& workDir)
 {
-    VeTestTempDir io;
-    const std::string outPath = io.File("out"), errPath = io.File("err");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return VeTestRunInChild([&] {
         const int in = open("/dev/null", O_RDONLY);
         dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
         for (const std::string& name : env.unset) unsetenv(name.c_str());
         for (const std::string& kv : env.set) putenv(strdup(kv.c_str()));
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
@@ -121,12 +115,5 @@ VeTestRun VeTestRunProgram(const std::string& program, const std::vector<std::st
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
-    }
-    VeTestRun run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = VeTestReadFile(outPath);
-    run.err = VeTestReadFile(errPath);
-    return run;
+    });
 }

@@ -1,18 +1,50 @@
 // @(#) VELMORAN VeStcCatManager.h 1.4 08/10/24
-// Message catalogues (placeholder until the catalogue manager lands: every text is empty).
+//
+// Message catalogues: finds the error and information catalogues of each system
+// through the index catalogue and fetches single texts from them. Every lookup
+// opens, reads and closes its catalogue; nothing is cached.
 #ifndef VESTCCATMANAGER_H
 #define VESTCCATMANAGER_H
 
 #include <string>
+#include <vector>
+
+// Name of the index catalogue in the catalogue directory.
+extern const char* const VeStc_k_indexFileName;
+// Extension of every catalogue file.
+extern const char* const VeStc_k_filesExtension;
 
 class VeStcCatManager
 {
 public:
-    VeStcCatManager() {}
-    virtual ~VeStcCatManager() {}
-    void Initialize(const std::string&, const std::string&) {}
-    std::string GetError(int, int) { return ""; }
-    std::string GetInfo(int, int) { return ""; }
+    VeStcCatManager();
+    virtual ~VeStcCatManager();
+
+    // Builds the 14 catalogue paths from the index in the directory; never raises.
+    void Initialize(const std::string& directory, const std::string& language);
+    // Error text of a system, "" on any failure; never raises.
+    std::string GetError(int systemId, int number);
+    // Information text of a system, "" when the catalogue or the text is missing;
+    // raises for a bad system id and before Initialize.
+    std::string GetInfo(int systemId, int number);
+    // One text of one catalogue, "" on failure; never raises.
+    std::string GetMessage(const std::string& path, int set, int number);
+
+    int IsBad() const { return bad; }
+    // Path of a system's error or information catalogue ("" before Initialize).
+    std::string GetErrorFile(int systemId) const;
+    std::string GetInfoFile(int systemId) const;
+
+private:
+    // Fills the paths of systems 1..7 from one set of the index.
+    void ReadPaths(const std::string& indexPath, int set, const std::string& directory, const std::string& language,
+                   std::vector<std::string>& paths);
+    void ReportUnopenable(const std::string& path);
+
+    int bad;
+    std::vector<std::string> errorFiles;   // 7 paths (index = system id - 1); empty before Initialize
+    std::vector<std::string> infoFiles;
+    int diagnosing;                        // 1 while an unopenable catalogue is being reported
 };
 
 extern VeStcCatManager VeStc_g_catManager;

@@ -1,16 +1,70 @@
-// @(#) VELMORAN VeStcReport.h 1.5 08/10/24
-// XML run report (placeholder until the run report lands: writes nothing).
+// @(#) VELMORAN VeStcReport.h 1.10 08/10/24
+//
+// XML run report: written line by line as the run goes on, each line to
+// standard output and, flushed at once, to the report file, so that a run that
+// dies halfway still leaves the elements written so far.
 #ifndef VESTCREPORT_H
 #define VESTCREPORT_H
 
+#include "VeTime.h"
+
+#include <cstdio>
 #include <string>
+#include <vector>
+
+extern const char* const VeStc_k_xmlHeader;
+extern const char* const VeStc_k_reportTag;
+extern const char* const VeStc_k_functionTag;
+extern const char* const VeStc_k_commentTag;
+extern const char* const VeStc_k_dateTag;
+extern const char* const VeStc_k_warningTag;
+extern const char* const VeStc_k_errorTag;
+extern const char* const VeStc_k_statusTag;
+extern const char* const VeStc_k_statusOk;
+extern const char* const VeStc_k_statusNok;
+extern const char* const VeStc_k_dateFormat;
 
 class VeStcReport
 {
 public:
-    VeStcReport() {}
-    virtual ~VeStcReport() {}
-    void AddError(const std::string&) {}
+    VeStcReport();
+    virtual ~VeStcReport();
+
+    // Creates (or truncates) the report file in the directory, named after the program.
+    void Initialize(const std::string& directory, const std::string& programPath);
+    // Writes the declaration, opens the root and adds function, comment and date
+    // (the current time when the given one is invalid).
+    void Begin(const std::string& function, const std::string& comment, const VeTime& time);
+    // Closes every open element, innermost first.
+    void End();
+    void IncrementLevel(const std::string& name);
+    void DecrementLevel();
+    void AddValue(const std::string& name, const std::string& value);
+    void AddValue(const std::string& name, int value);
+    void AddValue(const std::string& name, double value);
+    void AddWarning(const std::string& text);
+    // Writes an error element only while an element is open; otherwise nothing.
+    void AddError(const std::string& text);
+    // "ok" for 1, "ko" for any other value.
+    void AddStatus(int status);
+    void Print(const std::string& text);
+    int IsBad() const { return bad; }
+
+    // Path of the report file: directory, "/", the program's base name (cut at
+    // its first dot), ".", the time as %Y%m%d%H%M%S and the milliseconds as %03d,
+    // ".", the process id, ".xml".
+    static std::string MakeFileName(const std::string& directory, const std::string& programPath,
+                                    const VeTime& time, long microseconds, long processId);
+    // A value as it stands in an element: "&", "<" and ">" become entity references.
+    static std::string Escape(const std::string& value);
+
+private:
+    std::string Indentation(std::size_t levels) const { return std::string(4 * levels, ' '); }
+    void CloseFile();
+
+    int bad;
+    std::vector<std::string> tags;   // open elements, innermost last
+    std::FILE* file;                 // owned; none until Initialize succeeds
 };
 
 extern VeStcReport VeStc_g_report;

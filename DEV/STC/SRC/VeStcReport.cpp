@@ -1,0 +1,175 @@
+// @(#) VELMORAN VeStcReport.cpp 1.10 08/10/24
+#include "VeStcReport.h"
+
+#include "VeStcDirectory.h"
+#include "VeStcError.h"
+
+#include <iostream>
+#include <sys/time.h>
+#include <unistd.h>
+
+[[maybe_unused]] static const char* const VeStcReport_sccsId = "@(#) VELMORAN VeStcReport.cpp 1.10 08/10/24";
+
+const char* const VeStc_k_xmlHeader = "<?xml version=\"1.0\"?>\n";
+const char* const VeStc_k_reportTag = "velmoran_function_report";
+const char* const VeStc_k_functionTag = "function";
+const char* const VeStc_k_commentTag = "comment";
+const char* const VeStc_k_dateTag = "date";
+const char* const VeStc_k_warningTag = "warning";
+const char* const VeStc_k_errorTag = "error";
+const char* const VeStc_k_statusTag = "status";
+const char* const VeStc_k_statusOk = "ok";
+const char* const VeStc_k_statusNok = "ko";
+const char* const VeStc_k_dateFormat = "%d/%m/%Y %H:%M:%S";
+
+static const VeStcUnit k_unit(4, "VeStcReport 1.10");
+
+namespace
+{
+// printf of one value into a text of whatever length it needs.
+template <class Value>
+std::string Format(const char* format, Value value)
+{
+    const int length = std::snprintf(nullptr, 0, format, value);
+    if (length <= 0) return "";
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(&text[0], text.size(), format, value);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+}
+
+VeStcReport::VeStcReport() : bad(1), file(nullptr) { bad = 0; }
+
+VeStcReport::~VeStcReport() { CloseFile(); }
+
+void VeStcReport::CloseFile()
+{
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+}
+
+std::string VeStcReport::MakeFileName(const std::string& directory, const std::string& programPath,
+                                      const VeTime& time, long microseconds, long processId)
+{
+    const std::string name = VeStcDirectory::GetName(programPath);
+    const std::string base = name.substr(0, name.find('.'));
+    return directory + "/" + base + "." + time.Format("%Y%m%d%H%M%S") + Format("%03ld", microseconds / 1000) + "." +
+           Format("%ld", processId) + ".xml";
+}
+
+void VeStcReport::Initialize(const std::string& directory, const std::string& programPath)
+{
+    k_unit.Trace(__LINE__, 1104, [&] {
+        if (!tags.empty()) k_unit.Raise(__LINE__, 1102);
+        // One clock reading gives both the time and its milliseconds.
+        timeval now;
+        gettimeofday(&now, nullptr);
+        const std::string path =
+            MakeFileName(directory, programPath, VeTime::FromUnix(now.tv_sec), now.tv_usec, getpid());
+        CloseFile();
+        file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) k_unit.Raise(__LINE__, 1103, path);
+    });
+}
+
+void VeStcReport::Begin(const std::string& function, const std::string& comment, const VeTime& time)
+{
+    k_unit.Trace(__LINE__, 1105, [&] {
+        if (!tags.empty()) k_unit.Raise(__LINE__, 1102);
+        Print(VeStc_k_xmlHeader);
+        IncrementLevel(VeStc_k_reportTag);
+        AddValue(VeStc_k_functionTag, function);
+        AddValue(VeStc_k_commentTag, comment);
+        AddValue(VeStc_k_dateTag, (time.IsValid() ? time : VeTime()).Format(VeStc_k_dateFormat));
+    });
+}
+
+void VeStcReport::End()
+{
+    k_unit.Trace(__LINE__, 1107, [&] {
+        if (tags.empty()) k_unit.Raise(__LINE__, 1106);
+        while (!tags.empty()) DecrementLevel();
+    });
+}
+
+void VeStcReport::IncrementLevel(const std::string& name)
+{
+    k_unit.Trace(__LINE__, 1108, [&] {
+        Print(Indentation(tags.size()) + "<" + name + ">\n");
+        tags.push_back(name);
+    });
+}
+
+void VeStcReport::DecrementLevel()
+{
+    k_unit.Trace(__LINE__, 1110, [&] {
+        if (tags.empty()) k_unit.Raise(__LINE__, 1109);
+        const std::string name = tags.back();
+        tags.pop_back();
+        Print(Indentation(tags.size()) + "</" + name + ">\n");
+    });
+}
+
+std::string VeStcReport::Escape(const std::string& value)
+{
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void VeStcReport::AddValue(const std::string& name, const std::string& value)
+{
+    k_unit.Trace(__LINE__, 1112, [&] {
+        if (tags.empty()) k_unit.Raise(__LINE__, 1111);
+        Print(Indentation(tags.size()) + "<" + name + ">" + Escape(value) + "</" + name + ">\n");
+    });
+}
+
+void VeStcReport::AddValue(const std::string& name, int value)
+{
+    k_unit.Trace(__LINE__, 1112, [&] { AddValue(name, Format("%d", value)); });
+}
+
+void VeStcReport::AddValue(const std::string& name, double value)
+{
+    k_unit.Trace(__LINE__, 1112, [&] { AddValue(name, Format("%lf", value)); });
+}
+
+void VeStcReport::AddWarning(const std::string& text)
+{
+    k_unit.Trace(__LINE__, 1113, [&] { AddValue(VeStc_k_warningTag, text); });
+}
+
+void VeStcReport::AddError(const std::string& text)
+{
+    k_unit.Trace(__LINE__, 1114, [&] {
+        if (!tags.empty()) AddValue(VeStc_k_errorTag, text);
+    });
+}
+
+void VeStcReport::AddStatus(int status)
+{
+    k_unit.Trace(__LINE__, 1115, [&] {
+        AddValue(VeStc_k_statusTag, status == 1 ? VeStc_k_statusOk : VeStc_k_statusNok);
+    });
+}
+
+void VeStcReport::Print(const std::string& text)
+{
+    k_unit.Trace(__LINE__, 1116, [&] {
+        std::cout << text << std::flush;
+        if (file != nullptr) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fflush(file);
+        }
+    });
+}

@@ -1,0 +1,33 @@
+#include "VeTestChild.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+VeTestRun VeTestRunInChild(const std::function<void()>& body)
+{
+    VeTestTempDir io;
+    const std::string outPath = io.File("out"), errPath = io.File("err");
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        body();
+        std::cout.flush();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    VeTestRun run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = VeTestReadFile(outPath);
+    run.err = VeTestReadFile(errPath);
+    return run;
+}

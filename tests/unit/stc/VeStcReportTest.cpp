@@ -1,0 +1,203 @@
+#include "VeDate.h"
+#include "VeStcError.h"
+#include "VeStcReport.h"
+#include "VeTestChild.h"
+#include "VeTestSupport.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Numbers = std::vector<std::pair<int, int>>;
+
+// Names of the files in a folder.
+std::vector<std::string> FileNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+// The only file of a folder, read whole.
+std::string OnlyFileContent(const VeTestTempDir& dir)
+{
+    const std::vector<std::string> names = FileNames(dir.Path());
+    return names.size() == 1 ? VeTestReadFile(dir.File(names[0])) : "";
+}
+
+// 2009-07-07 09:59:16 UTC.
+VeTime JulySeventh() { return VeTime(VeDate(7, 7, 2009), 9, 59, 16); }
+}
+
+TEST(VeStcReportTest, WholeReportGoesToTheFileAndToStandardOutput)
+{
+    VeTestTempDir dir;
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeTime::SetReferenceZoneUtc();
+        VeStcReport report;
+        report.Initialize(dir.Path(), "/opt/bin/medconv.sh");
+        report.Begin("Conversion", "one file", JulySeventh());
+        report.IncrementLevel("series");
+        report.AddValue("count", -5);
+        report.AddValue("mean", 1.5);
+        report.DecrementLevel();
+        report.AddWarning("check <this> & that");
+        report.AddError("failed");
+        report.AddStatus(1);
+        for (int status : {0, 2, -1}) report.AddStatus(status);
+        report.End();
+    });
+    const std::string expected = "<?xml version=\"1.0\"?>\n"
+                                 "<velmoran_function_report>\n"
+                                 "    <function>Conversion</function>\n"
+                                 "    <comment>one file</comment>\n"
+                                 "    <date>07/07/2009 09:59:16</date>\n"
+                                 "    <series>\n"
+                                 "        <count>-5</count>\n"
+                                 "        <mean>1.500000</mean>\n"
+                                 "    </series>\n"
+                                 "    <warning>check &lt;this&gt; &amp; that</warning>\n"
+                                 "    <error>failed</error>\n"
+                                 "    <status>ok</status>\n"
+                                 "    <status>ko</status>\n"
+                                 "    <status>ko</status>\n"
+                                 "    <status>ko</status>\n"
+                                 "</velmoran_function_report>\n";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(OnlyFileContent(dir), expected);
+}
+
+TEST(VeStcReportTest, MisuseRaisesItsNumbersThenTheTraces)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(VeStcReport&)> use;
+        Numbers records;
+    };
+    const std::vector<Case> cases = {
+        {"End twice", [](VeStcReport& r) { r.End(); }, {{4, 1106}, {4, 1107}}},
+        {"close without element", [](VeStcReport& r) { r.DecrementLevel(); }, {{4, 1109}, {4, 1110}}},
+        {"warning without element", [](VeStcReport& r) { r.AddWarning("w"); }, {{4, 1111}, {4, 1112}, {4, 1113}}},
+        {"status without element", [](VeStcReport& r) { r.AddStatus(1); }, {{4, 1111}, {4, 1112}, {4, 1115}}},
+        {"int without element", [](VeStcReport& r) { r.AddValue("n", 3); }, {{4, 1111}, {4, 1112}, {4, 1112}}},
+        {"Begin while open", [](VeStcReport& r) { r.Begin("f", "c", VeTime()); r.Begin("f", "c", VeTime()); },
+         {{4, 1102}, {4, 1105}}},
+    };
+    for (const Case& c : cases) {
+        const VeTestRun run = VeTestRunInChild([&] {
+            VeStcReport report;
+            report.Begin("f", "c", VeTime());
+            report.End();
+            try {
+                c.use(report);
+            } catch (VeStc_e_Error&) {
+                VeStcError::Print("raised\n");
+            }
+        });
+        EXPECT_EQ(VeTestRecordNumbers(run.err), c.records) << c.name;
+        EXPECT_EQ(run.err.substr(run.err.size() - 7), "raised\n") << c.name;
+    }
+}
+
+TEST(VeStcReportTest, ErrorWithoutOpenElementIsDropped)
+{
+    VeStcReport report;
+    VeTestStderrCapture capture;
+    EXPECT_NO_THROW(report.AddError("lost"));
+    EXPECT_EQ(capture.Stop(), "");
+}
+
+TEST(VeStcReportTest, InvalidTimeDatesTheReportNow)
+{
+    VeTestTempDir dir;
+    VeTestRunInChild([&] {
+        VeStcReport report;
+        report.Initialize(dir.Path(), "conv");
+        report.Begin("f", "c", VeTime(0));
+    });
+    EXPECT_TRUE(::testing::internal::RE::PartialMatch(
+        OnlyFileContent(dir), "\n    <date>[0-3][0-9]/[01][0-9]/20[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]</date>\n"));
+}
+
+TEST(VeStcReportTest, FileNameIsBaseNameTimeMillisecondsAndProcessId)
+{
+    VeTime::SetReferenceZoneUtc();
+    struct Case
+    {
+        const char* program;
+        long microseconds;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"/opt/bin/medconv.sh", 42999, "/data/report/medconv.20090707095916042.4711.xml"},
+                          Case{"/opt/bin/a.b.c", 0, "/data/report/a.20090707095916000.4711.xml"},
+                          Case{"conv", 999999, "/data/report/conv.20090707095916999.4711.xml"},
+                          Case{"./dir.d/conv", 1000, "/data/report/conv.20090707095916001.4711.xml"}})
+        EXPECT_EQ(VeStcReport::MakeFileName("/data/report", c.program, JulySeventh(), c.microseconds, 4711),
+                  c.expected);
+}
+
+TEST(VeStcReportTest, InitializeCreatesTheFileOfThisProcess)
+{
+    VeTestTempDir dir;
+    VeStcReport report;
+    report.Initialize(dir.Path(), "/usr/local/bin/MedConv.x");
+    const std::vector<std::string> names = FileNames(dir.Path());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(::testing::internal::RE::FullMatch(names[0], "MedConv\\.[0-9]{17}\\." + std::to_string(getpid()) +
+                                                                 "\\.xml"))
+        << names[0];
+    EXPECT_EQ(VeTestReadFile(dir.File(names[0])), "");
+}
+
+TEST(VeStcReportTest, UncreatableFileRaises1103WithThePath)
+{
+    VeStcReport report;
+    VeTestStderrCapture capture;
+    EXPECT_THROW(report.Initialize("/nonexistent/reports", "conv"), VeStc_e_Error);
+    const std::vector<VeTestRecord> records = VeTestParseRecords(capture.Stop());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].number, 1103);
+    EXPECT_EQ(records[0].textAndDetail.find("/nonexistent/reports/conv."), 0u) << records[0].textAndDetail;
+    EXPECT_EQ(records[1].number, 1104);
+}
+
+TEST(VeStcReportTest, HugeDoubleIsWrittenWhole)
+{
+    VeTestTempDir dir;
+    VeTestRunInChild([&] {
+        VeStcReport report;
+        report.Initialize(dir.Path(), "conv");
+        report.Begin("f", "c", VeTime());
+        report.AddValue("v", 1e300);
+        report.AddValue("u", -1.7976931348623157e308);
+    });
+    const std::string content = OnlyFileContent(dir);
+    EXPECT_TRUE(::testing::internal::RE::PartialMatch(content, "\n    <v>1[0-9]{300}\\.000000</v>\n")) << content;
+    EXPECT_TRUE(::testing::internal::RE::PartialMatch(content, "\n    <u>-17976931348623157[0-9]{292}\\.000000</u>\n"));
+}
+
+TEST(VeStcReportTest, FirstErrorOfTheChannelBecomesTheErrorElement)
+{
+    VeTestTempDir dir;
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeStcError channel;   // a channel of its own: its first error is still to be offered
+        VeStc_g_report.Initialize(dir.Path(), "conv");
+        VeStc_g_report.Begin("f", "c", VeTime());
+        channel.Send(4, "VeStcReportTest 1.1 1", 1103, "<a&b>");
+        channel.Send(4, "VeStcReportTest 1.1 2", 1103, "second");
+        VeStc_g_report.End();
+    });
+    const std::string content = OnlyFileContent(dir);
+    EXPECT_NE(content.find("\n    <error>&lt;a&amp;b&gt;</error>\n</velmoran_function_report>"), std::string::npos)
+        << content;
+}
