@@ -536,6 +536,28 @@ void VeDfaNetCdfFile::GetValue(const std::string& var, std::string& out, long i0
     GetChecked(var, [&] { out = GetStringValue(var, i0, i1, i2); });
 }
 
+template <class T> void VeDfaNetCdfFile::CheckAndGet(const std::string& var, T& out)
+{
+    k_unit.Trace(__LINE__, 105, [&] {
+        if (CheckVarNameExistence(var))
+            GetValue(var, out);
+        else
+            VeStc_g_report.AddWarning(VeStc_g_catManager.GetInfo(6, 102) + var);
+    });
+}
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, char& out) { CheckAndGet(var, out); }
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, float& out) { CheckAndGet(var, out); }
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, double& out) { CheckAndGet(var, out); }
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, std::string& out)
+{
+    out = "";
+    CheckAndGet(var, out);
+}
+
 // ---------------------------------------------------------------- names, counts, descriptors
 
 int VeDfaNetCdfFile::GetNumberOfDims() const

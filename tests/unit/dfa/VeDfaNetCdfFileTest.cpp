@@ -1,9 +1,13 @@
 #include "VeDfaNetCdfFile.h"
 #include "VeStcError.h"
+#include "VeStcCatManager.h"
+#include "VeStcReport.h"
+#include "VeTestChild.h"
 #include "VeTestNetCdf.h"
 #include "VeTestSupport.h"
 
 #include <dirent.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 #include <sys/stat.h>
@@ -363,4 +367,30 @@ TEST(VeDfaNetCdfFileDeathTest, StagedFileRemovedWhenTheLibraryEndsTheProcess)
         ::testing::ExitedWithCode(3), "^nc_inq_varid: ");
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.nc"});
     EXPECT_EQ(VeTestReadFile(path), "old content");
+}
+
+TEST_F(NetCdfFixture, CheckAndGetValueWarnsForAMissingVariable)
+{
+    file.AddVar("TEMP", VeDfa_k_ncFloat, "TIME", "DEPTH");
+    file.AddVar("NAME", VeDfa_k_ncChar, "TIME", "STRING8");
+    file.PutValue("TEMP", 12.5f, 0, 0);
+    file.PutValue("TEMP", 13.5f, 0, 1);
+    file.PutValue("NAME", std::string("first"), 0);
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeStc_g_catManager.Initialize(VE_TEST_CAT_DIR, VE_TEST_CAT_LANG);
+        VeStc_g_report.Begin("f", "c", VeTime());
+        float missing = 7, temp = 0;
+        std::string text = "kept?", name;
+        file.CheckAndGetValue("NOPE", missing);
+        file.CheckAndGetValue("GONE", text);
+        file.CheckAndGetValue("TEMP", temp);   // element [0][0]
+        file.CheckAndGetValue("NAME", name);
+        VeStc_g_report.End();
+        if (missing != 7 || text != "" || temp != 12.5f || name != "first") std::_Exit(1);
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    // The catalogue text, then the variable name.
+    EXPECT_THAT(run.out, ::testing::ContainsRegex("<warning>[^<]+NOPE</warning>"));
+    EXPECT_THAT(run.out, ::testing::ContainsRegex("<warning>[^<]+GONE</warning>"));
 }
