@@ -1,20 +1,39 @@
 // @(#) VELMORAN VeStcLogFile.h 1.3 08/10/24
-// Log file (placeholder until the log file lands).
+//
+// The system's append-only text log: opened for appending, written and closed
+// again for every record, so no handle stays open between records.
 #ifndef VESTCLOGFILE_H
 #define VESTCLOGFILE_H
 
+#include <cstdio>
 #include <string>
 
 class VeStcLogFile
 {
 public:
-    explicit VeStcLogFile(const std::string& name) : name_(name) {}
-    virtual ~VeStcLogFile() {}
-    int IsBad() const { return 0; }
-    void AddMessage(const std::string&) {}
+    // Checks at once that the file can be appended to (creating it when
+    // missing); never raises, a failure leaves the object bad.
+    explicit VeStcLogFile(const std::string& name);
+    virtual ~VeStcLogFile();
+
+    virtual int IsBad() const;
+    // Open for appending / close again; raise VeStc_e_Error on failure.
+    virtual void Open();
+    virtual void Close();
+
+    // Appends the text unchanged; raises VeStc_e_Error on failure.
+    void AddMessage(const std::string& text);
 
 private:
-    std::string name_;
+    VeStcLogFile(const VeStcLogFile&) = delete;
+    VeStcLogFile& operator=(const VeStcLogFile&) = delete;
+
+    int bad;
+    std::string name;
+    std::FILE* file;   // the open stream, while a record is appended
+    // 1 from an Open to its Close. A failed open or a failed write leaves it set:
+    // the log is then stuck, and every later Open fails as opened twice.
+    int handlePresent;
 };
 
 #endif

@@ -1,0 +1,204 @@
+#include "VeStcError.h"
+#include "VeStcTools.h"
+#include "VeTestSupport.h"
+
+#include <cfloat>
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(VeStcToolsTest, FormatsNumbers)
+{
+    EXPECT_EQ(VeStcTools_ToString(42), "42");
+    EXPECT_EQ(VeStcTools_ToString(-7, "%05d"), "-0007");
+    EXPECT_EQ(VeStcTools_ToString(1.5), "1.500000");
+    EXPECT_EQ(VeStcTools_ToString(0.000123, "%g"), "0.000123");
+}
+
+TEST(VeStcToolsTest, LongNumberTextIsGivenWhole)
+{
+    // The largest finite double in fixed notation takes 316 characters.
+    const std::string text = VeStcTools_ToString(DBL_MAX);
+    EXPECT_EQ(text.size(), 316u);
+    EXPECT_EQ(text.substr(0, 6), "179769");
+    EXPECT_EQ(text.substr(text.size() - 7), ".000000");
+    EXPECT_EQ(VeStcTools_ToString(7, "%300d"), std::string(299, ' ') + "7");
+}
+
+TEST(VeStcToolsTest, FormatsTimesInTheReferenceZone)
+{
+    VeTime::SetReferenceZoneUtc();
+    const VeTime t = VeTime::FromUnix(1246960756);   // 2009-07-07 09:59:16 UTC
+    EXPECT_EQ(VeStcTools_ToString(t, "%Y%m%d%H%M%S"), "20090707095916");
+    EXPECT_EQ(VeStcTools_ToString(t, "%Y-%m-%dT%H:%M:%SZ"), "2009-07-07T09:59:16Z");
+    EXPECT_EQ(VeStcTools_ToString(t, std::string(300, 'x') + "%Y"), std::string(300, 'x') + "2009");
+    EXPECT_EQ(VeStcTools_ToString(VeTime(0u), "%Y"), "");
+}
+
+TEST(VeStcToolsTest, DaysBetweenTimesAndBack)
+{
+    const VeTime ref(1000000000u);
+    EXPECT_DOUBLE_EQ(VeStcTools_ToJuld(VeTime(1000000000u + 43200), ref), 0.5);
+    EXPECT_DOUBLE_EQ(VeStcTools_ToJuld(VeTime(1000000000u - 86400), ref), -1.0);
+    EXPECT_EQ(VeStcTools_ToJuld(ref, ref), 0.0);
+    // The invalid time counts as 0 seconds.
+    EXPECT_DOUBLE_EQ(VeStcTools_ToJuld(VeTime(0u), VeTime(86400u)), -1.0);
+
+    EXPECT_EQ(VeStcTools_ToDate(0, ref).Seconds(), ref.Seconds());
+    EXPECT_EQ(VeStcTools_ToDate(0.5, ref).Seconds(), ref.Seconds() + 43200);
+    EXPECT_EQ(VeStcTools_ToDate(-1.5, ref).Seconds(), ref.Seconds() - 129600);
+    EXPECT_EQ(VeStcTools_ToDate(0.5 / 86400, ref).Seconds(), ref.Seconds());   // half a second to even
+    EXPECT_EQ(VeStcTools_ToDate(1.5 / 86400, ref).Seconds(), ref.Seconds() + 2);
+    const double d = 1.2345678;
+    EXPECT_DOUBLE_EQ(VeStcTools_ToJuld(VeStcTools_ToDate(d, ref), ref), std::rint(d * 86400) / 86400);
+}
+
+TEST(VeStcToolsTest, DaysBeyondTheTimeRangeGiveTheInvalidTime)
+{
+    const VeTime ref(1000000000u);
+    for (double days : {-20000.0, 50000.0, 1e300, HUGE_VAL, std::nan("")})
+        EXPECT_FALSE(VeStcTools_ToDate(days, ref).IsValid()) << days;
+}
+
+TEST(VeStcToolsTest, MatchCoversTheWholeText)
+{
+    struct Case { const char* text; const char* pattern; int caseSensitive; int expected; };
+    const Case cases[] = {
+        {"-no_check", "-no_check", 1, 1}, {"-no_check2", "-no_check", 1, 0}, {"xabcx", "abc", 1, 0},
+        {"ABC", "abc", 0, 1},           {"ABC", "abc", 1, 0},             {"a\nb", "a.b", 1, 1},
+        {"ab", "a|ab", 1, 1},           {"", "", 1, 1},                   {"abc", "^a.*c$", 1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VeStcTools_Match(c.text, c.pattern, c.caseSensitive), c.expected) << c.text << " ~ " << c.pattern;
+}
+
+TEST(VeStcToolsTest, PatternThatDoesNotCompileRaises)
+{
+    VeTestStderrCapture capture;
+    EXPECT_THROW(VeStcTools_Match("abc", "(abc", 1), VeStc_e_Error);
+    const std::vector<VeTestRecord> records = VeTestParseRecords(capture.Stop());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].number, 1202);
+    EXPECT_EQ(records[0].location, "VeStcTools 1.17 08/10/24");
+    EXPECT_EQ(records[1].number, 1203);
+    EXPECT_EQ(records[1].systemId, 4);
+}
+
+TEST(VeStcToolsTest, ReplaceAllEnds)
+{
+    struct Case { const char* text; const char* searched; const char* replacement; const char* expected; };
+    const Case cases[] = {
+        {"aaa", "a", "b", "bbb"},
+        {"aab", "ab", "b", "b"},                 // occurrences formed with the text before
+        {"xyz", "a", "b", "xyz"},
+        {"abc", "", "x", "abc"},                 // empty searched text: unchanged
+        {"aa", "a", "ba", "baba"},               // replacement holding the searched text
+        {"aaba", "aba", "baab", "abaab"},        // longer replacement forming new occurrences
+        {"Line #LINENUMBER#: #LINENUMBER#", "#LINENUMBER#", "12", "Line 12: 12"},
+        {"", "a", "b", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VeStcTools_ReplaceAll(c.text, c.searched, c.replacement), c.expected) << c.text;
+}
+
+TEST(VeStcToolsTest, TruncationAndCase)
+{
+    EXPECT_EQ(VeStcTools_TruncIfNeeded("abcd", 4), "abcd");
+    EXPECT_EQ(VeStcTools_TruncIfNeeded("abcd", 2), "ab");
+    EXPECT_EQ(VeStcTools_TruncIfNeeded("abcd", 0), "");
+    EXPECT_EQ(VeStcTools_ToUpper("temp_1\xe9"), "TEMP_1\xe9");
+    EXPECT_EQ(VeStcTools_ToLower("PSAL-X"), "psal-x");
+}
+
+TEST(VeStcToolsTest, SplitTable)
+{
+    using Pieces = std::vector<std::string>;
+    struct Case { const char* text; Pieces keep; Pieces skip; };
+    const Case cases[] = {
+        {"a,b", {"a", "b"}, {"a", "b"}},
+        {"a,,b", {"a", "", "b"}, {"a", "b"}},
+        {"a,b,", {"a", "b"}, {"a", "b"}},
+        {",a", {"", "a"}, {"a"}},
+        {",", {""}, {}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        Pieces pieces{"earlier"};
+        VeStcTools_Split(c.text, ',', pieces, 0);
+        EXPECT_EQ(pieces, c.keep) << "'" << c.text << "' keeping empty pieces";
+        pieces = {"earlier"};
+        VeStcTools_Split(c.text, ',', pieces, 1);
+        EXPECT_EQ(pieces, c.skip) << "'" << c.text << "' skipping empty pieces";
+    }
+}
+
+TEST(VeStcToolsTest, RoundToAStep)
+{
+    EXPECT_DOUBLE_EQ(VeStcTools_Round(7.3, 0.5), 7.5);
+    EXPECT_EQ(VeStcTools_Round(2.5, 1), 2.0);
+    EXPECT_EQ(VeStcTools_Round(3.5, 1), 4.0);
+    EXPECT_EQ(VeStcTools_Round(-2.5, 1), -2.0);
+    EXPECT_EQ(VeStcTools_Round(1.234, 0), 1.234);
+    EXPECT_EQ(VeStcTools_Round(DBL_MAX, 0), DBL_MAX);
+}
+
+namespace
+{
+struct Item { int key; const char* name; };
+
+int CompareKeys(void* element, void* before, void* userData)
+{
+    if (userData != nullptr) ++*static_cast<int*>(userData);
+    const int a = static_cast<Item*>(element)->key;
+    const int b = static_cast<Item*>(before)->key;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int RaiseOnZero(void* element, void* before, void*)
+{
+    static const VeStcUnit unit(3, "VeStcToolsTest 1.1");
+    if (static_cast<Item*>(element)->key == 0) unit.Raise(7, 4502, "KEY");
+    return CompareKeys(element, before, nullptr);
+}
+
+std::string Names(const std::vector<Item*>& list)
+{
+    std::string names;
+    for (const Item* item : list) names += item->name;
+    return names;
+}
+}
+
+TEST(VeStcToolsTest, StableSorts)
+{
+    // First and third equal, both greater than the second.
+    Item first{2, "1"}, second{1, "2"}, third{2, "3"};
+    std::vector<Item*> list{&first, &second, &third};
+    int calls = 0;
+    VeStcTools_Sort(list, CompareKeys, &calls);
+    EXPECT_EQ(Names(list), "213");
+    EXPECT_EQ(calls, 2);   // the walk stops at the front and at the first equal element
+    VeStcTools_SortInv(list, CompareKeys, nullptr);
+    EXPECT_EQ(Names(list), "132");
+
+    Item a{5, "a"}, b{3, "b"}, c{5, "c"}, d{9, "d"}, e{3, "e"};
+    std::vector<Item*> many{&a, &b, &c, &d, &e};
+    VeStcTools_Sort(many, CompareKeys, nullptr);
+    EXPECT_EQ(Names(many), "beacd");
+    VeStcTools_SortInv(many, CompareKeys, nullptr);
+    EXPECT_EQ(Names(many), "dacbe");
+    std::vector<Item*> none;
+    VeStcTools_Sort(none, CompareKeys, nullptr);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(VeStcToolsTest, ComparatorErrorPassesThroughTheSortTrace)
+{
+    Item a{3, "a"}, b{1, "b"}, z{0, "z"}, c{2, "c"};
+    std::vector<Item*> list{&a, &b, &z, &c};
+    VeTestStderrCapture capture;
+    EXPECT_THROW(VeStcTools_SortInv(list, RaiseOnZero, nullptr), VeStc_e_Error);
+    EXPECT_THROW(VeStcTools_Sort(list, RaiseOnZero, nullptr), VeStc_e_Error);
+    EXPECT_EQ(VeTestRecordNumbers(capture.Stop()),
+              (std::vector<std::pair<int, int>>{{3, 4502}, {4, 1201}, {3, 4502}, {4, 1200}}));
+    EXPECT_EQ(list.size(), 4u);   // partly sorted, nothing lost
+}
