@@ -1,5 +1,6 @@
 #include "VeTestNetCdf.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -164,4 +165,15 @@ char VeTestNetCdf::Char(const std::string& var, std::vector<unsigned long> index
     char value = 0;
     Expect(nc_get_var1_text(id_, VarId(var), Index(index).data(), &value), var.c_str());
     return value;
+}
+
+std::vector<std::string> VeTestFolderEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+    return names;
 }

@@ -38,4 +38,7 @@ private:
     int id_;
 };
 
+// Names of the entries of a folder ("." and ".." left out), in the system's order.
+std::vector<std::string> VeTestFolderEntries(const std::string& dir);
+
 #endif

@@ -6,7 +6,6 @@
 #include "VeTestNetCdf.h"
 #include "VeTestSupport.h"
 
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
@@ -36,15 +35,6 @@ struct StagedFile : VeDfaNetCdfFile
     using VeDfaNetCdfFile::OpenStaged;
 };
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-    return names;
-}
 }
 
 TEST_F(NetCdfFixture, IndexConventionUsesIndicesUpToTheFirstMinusOne)
@@ -318,9 +308,9 @@ TEST(VeDfaNetCdfFileTest, StagedFileReplacesTheOutputOnlyWhenClosed)
     file.AddDim("N", 3);
     file.Flush();
     EXPECT_EQ(VeTestReadFile(path), "old content");
-    EXPECT_EQ(Entries(dir.Path()).size(), 2u);   // the output and the temporary file
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()).size(), 2u);   // the output and the temporary file
     file.Close();
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.nc"});
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
     EXPECT_EQ(VeTestNetCdf(path).DimLength("N"), 3);
     struct stat status;
     ASSERT_EQ(stat(path.c_str(), &status), 0);
@@ -336,7 +326,7 @@ TEST(VeDfaNetCdfFileTest, StagedFileDroppedWhenNotClosed)
         file.OpenStaged(path);
         file.AddDim("N", 3);
     }
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.nc"});
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
     EXPECT_EQ(VeTestReadFile(path), "old content");
 }
 
@@ -351,7 +341,7 @@ TEST(VeDfaNetCdfFileTest, StagedFileFailureNamesTheOutputPath)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_NE(records[0].textAndDetail.find("Replace " + dir.Path()), std::string::npos);
     EXPECT_NE(records[1].textAndDetail.find("Replace " + dir.File("missing/out.nc")), std::string::npos);
-    EXPECT_TRUE(Entries(dir.Path()).empty());
+    EXPECT_TRUE(VeTestFolderEntries(dir.Path()).empty());
 }
 
 TEST(VeDfaNetCdfFileDeathTest, StagedFileRemovedWhenTheLibraryEndsTheProcess)
@@ -365,7 +355,7 @@ TEST(VeDfaNetCdfFileDeathTest, StagedFileRemovedWhenTheLibraryEndsTheProcess)
             file.PutValue("NOPE", 1.0f);
         },
         ::testing::ExitedWithCode(3), "^nc_inq_varid: ");
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.nc"});
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
     EXPECT_EQ(VeTestReadFile(path), "old content");
 }
 
