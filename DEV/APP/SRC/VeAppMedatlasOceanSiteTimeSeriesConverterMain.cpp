@@ -4,7 +4,13 @@
 // and turns the outcome into the exit status (0, or 255 after any error).
 #include "VeAppBuildId.h"
 #include "VeAppMedatlasOceanSiteTimeSeriesConverter.h"
+#include "VeStcCatManager.h"
 #include "VeStcError.h"
+#include "VeStcFileConf.h"
+#include "VeStcLogFile.h"
+#include "VeStcReport.h"
+#include "VeStcSignal.h"
+#include "VeStcTools.h"
 #include "VeTime.h"
 
 #include <cstdio>
@@ -16,10 +22,27 @@
 
 static const VeStcUnit k_unit(1, "VeAppMedatlasOceanSiteTimeSeriesConverterMain 1.1");
 
+static const char* const k_converterBlock = "MEDATLAS_OCEANSITE_TIMESERIES_CONVERTER";
+
+// A fatal signal becomes an ordinary error of the system. The signal guard calls
+// it at a safe point after an end-of-application signal was noted.
+void ProcessSignal(int signalNumber)
+{
+    k_unit.Send(66, 15800, VeStcTools_ToString(signalNumber, "%d"));
+    throw VeStc_e_Error(-1);
+}
+
 int main(int argc, char** argv)
 {
+    VeStcSignal signalGuard(ProcessSignal);
+    VeStcFileConf configuration;
+    std::string catalogueDirectory;
+    std::string language;
+    std::string logFileName;
+    VeStcLogFile* logFile = nullptr;
     VeAppMedatlasOceanSiteTimeSeriesConverter converter;
     int beforeRun = 1;
+    std::string reportDirectory;
     try {
         if (argc == 2 && std::string(argv[1]) == "-BI") {
             std::printf("%s\n", VeApp_k_buildId);
@@ -27,6 +50,24 @@ int main(int argc, char** argv)
             std::exit(0);
         }
         VeTime::SetReferenceZoneUtc();
+        if (configuration.IsBad()) {
+            VeStcError::Print("[VeAppMedatlasOceanSiteTimeSeriesConverterMain 1.1 128] Can't access configuration file\n");
+            throw VeStc_e_Error(-1);
+        }
+        catalogueDirectory = configuration.GetValue("VE_ERROR");
+        language = configuration.GetValue("VE_LANG");
+        VeStc_g_catManager.Initialize(catalogueDirectory, language);
+
+        logFileName = configuration.GetBlockValue(k_converterBlock, "LOG");
+        logFile = new VeStcLogFile(logFileName);   // lent to the error channel for the whole process
+        if (logFile->IsBad()) k_unit.Raise(143, 15801);
+        VeStc_g_error.SetLogFile(logFile);
+
+        if (signalGuard.IsBad()) k_unit.Raise(154, 15802);
+
+        reportDirectory = configuration.GetValue("VE_REPORT");
+        VeStc_g_report.Initialize(reportDirectory, argv[0]);
+
         beforeRun = 0;
         converter.Run(argc, argv);
     } catch (VeStc_e_Error&) {

@@ -1,0 +1,88 @@
+// @(#) VELMORAN VeDatPhysicalParameterCodes.cpp 1.1 08/10/24
+#include "VeDatPhysicalParameterCodes.h"
+
+[[maybe_unused]] static const char* const VeDatPhysicalParameterCodes_sccsId =
+    "@(#) VELMORAN VeDatPhysicalParameterCodes.cpp 1.1 08/10/24";
+
+// The order of declaration is not numeric: "153" and "154" follow "96", "161" to
+// "164" follow "169".
+const std::string VeDat_k_ppDensity("8");
+const std::string VeDat_k_ppDepth("9");
+const std::string VeDat_k_ppDissolvedOxygen("12");
+const std::string VeDat_k_ppCurrentEast("13");
+const std::string VeDat_k_ppCurrentNorth("20");
+const std::string VeDat_k_ppPressure("28");
+const std::string VeDat_k_ppSalinity("30");
+const std::string VeDat_k_ppSeaSurfaceSalinity("33");
+const std::string VeDat_k_ppSeaSurfaceTemperature("34");
+const std::string VeDat_k_ppTemperature("35");
+const std::string VeDat_k_ppWindCurrentEast("43");
+const std::string VeDat_k_ppWindCurrentNorth("44");
+const std::string VeDat_k_ppConductivity("45");
+const std::string VeDat_k_ppCorrectedPressure("46");
+const std::string VeDat_k_ppSeaSurfaceTemperatureModel("49");
+const std::string VeDat_k_ppLagrangianBuoyCurrentFlag("50");
+const std::string VeDat_k_ppLagrangianSpeedX("51");
+const std::string VeDat_k_ppLagrangianSpeedY("52");
+const std::string VeDat_k_ppLagrangianSpeedDuration("53");
+const std::string VeDat_k_ppWindStressEast("54");
+const std::string VeDat_k_ppWindStressNorth("55");
+const std::string VeDat_k_ppTemperatureAccuracy("56");
+const std::string VeDat_k_ppSalinityAccuracy("57");
+const std::string VeDat_k_ppJacketTemperature("58");
+const std::string VeDat_k_ppCurrentSpeed("59");
+const std::string VeDat_k_ppCurrentDirection("60");
+const std::string VeDat_k_ppFluorescence("63");
+const std::string VeDat_k_ppAdjustedSalinity("70");
+const std::string VeDat_k_ppAdjustedSalinityError("71");
+const std::string VeDat_k_ppAtmPressure("82");
+const std::string VeDat_k_ppAtmPressureTendency("83");
+const std::string VeDat_k_ppAtmPressureUnreduced("84");
+const std::string VeDat_k_ppWindSpeed("87");
+const std::string VeDat_k_ppWindDirection("88");
+const std::string VeDat_k_ppAirTemperature("89");
+const std::string VeDat_k_ppHumidity("90");
+const std::string VeDat_k_ppWavePeriod("94");
+const std::string VeDat_k_ppWaveHeight("95");
+const std::string VeDat_k_ppOxygenTemperature("96");
+const std::string VeDat_k_ppDewPointTemperature("153");
+const std::string VeDat_k_ppWaveDirection("154");
+const std::string VeDat_k_ppPrecipitationRate("106");
+const std::string VeDat_k_ppChlorophyll("114");
+const std::string VeDat_k_ppLightAttenuation("133");
+const std::string VeDat_k_ppLightTransmission("134");
+const std::string VeDat_k_ppTurbidity("135");
+const std::string VeDat_k_ppPluviometry("144");
+const std::string VeDat_k_ppRiverFlow("145");
+const std::string VeDat_k_ppSeaLevel("146");
+const std::string VeDat_k_ppPrecipitation("150");
+const std::string VeDat_k_ppEvapotranspiration("151");
+const std::string VeDat_k_ppGriddedEvapotranspiration("152");
+const std::string VeDat_k_ppIrradianceW1("165");
+const std::string VeDat_k_ppIrradianceW2("166");
+const std::string VeDat_k_ppIrradianceW3("167");
+const std::string VeDat_k_ppBackscattering("168");
+const std::string VeDat_k_ppCDOM("169");
+const std::string VeDat_k_ppStandartTemperature("161");
+const std::string VeDat_k_ppStandartSalinity("162");
+const std::string VeDat_k_ppStandartOxygen("163");
+const std::string VeDat_k_ppStandartLightAttenuation("164");
+const std::string VeDat_k_ppStandartIrradianceW1("170");
+const std::string VeDat_k_ppStandartIrradianceW2("171");
+const std::string VeDat_k_ppStandartIrradianceW3("172");
+const std::string VeDat_k_ppBphase("175");
+const std::string VeDat_k_ppSoundVelocity("504");
+const std::string VeDat_k_ppRafosHeight("RAFOS_HEIGHT_");
+const std::string VeDat_k_ppRafosTime("RAFOS_TIME_");
+const std::string VeDat_k_ppRafosHeight1("RAFOS_HEIGHT_1");
+const std::string VeDat_k_ppRafosTime1("RAFOS_TIME_1");
+const std::string VeDat_k_ppRafosHeight2("RAFOS_HEIGHT_2");
+const std::string VeDat_k_ppRafosTime2("RAFOS_TIME_2");
+const std::string VeDat_k_ppRafosHeight3("RAFOS_HEIGHT_3");
+const std::string VeDat_k_ppRafosTime3("RAFOS_TIME_3");
+const std::string VeDat_k_ppRafosHeight4("RAFOS_HEIGHT_4");
+const std::string VeDat_k_ppRafosTime4("RAFOS_TIME_4");
+const std::string VeDat_k_ppRafosHeight5("RAFOS_HEIGHT_5");
+const std::string VeDat_k_ppRafosTime5("RAFOS_TIME_5");
+const std::string VeDat_k_ppRafosHeight6("RAFOS_HEIGHT_6");
+const std::string VeDat_k_ppRafosTime6("RAFOS_TIME_6");
