@@ -1,0 +1,679 @@
+// @(#) VELMORAN VeDfaNetCdfFile.cpp 1.10 08/10/24
+#include "VeDfaNetCdfFile.h"
+
+#include "VeDfaTools.h"
+#include "VeStcCatManager.h"
+#include "VeStcError.h"
+#include "VeStcReport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <netcdf.h>
+#include <type_traits>
+
+[[maybe_unused]] static const char* const VeDfaNetCdfFile_sccsId = "@(#) VELMORAN VeDfaNetCdfFile.cpp 1.10 08/10/24";
+
+static const VeStcUnit k_unit(6, "VeDfaNetCdfFile 1.10");
+
+const std::string VeDfa_k_replace = "Replace";
+const std::string VeDfa_k_read = "Read";
+const std::string VeDfa_k_write = "Write";
+
+namespace
+{
+// The netCDF type that holds values of the wrapper's value type T.
+template <class T> int TypeOf();
+template <> int TypeOf<unsigned char>() { return NC_BYTE; }
+template <> int TypeOf<char>() { return NC_CHAR; }
+template <> int TypeOf<short>() { return NC_SHORT; }
+template <> int TypeOf<int>() { return NC_INT; }
+template <> int TypeOf<float>() { return NC_FLOAT; }
+template <> int TypeOf<double>() { return NC_DOUBLE; }
+
+// The four index arguments of an operation as one list.
+struct Indices
+{
+    long at[4];
+    Indices(long i0, long i1, long i2, long i3) : at{i0, i1, i2, i3} {}
+};
+
+std::string TrimTrailingBlanks(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+}
+
+// ---------------------------------------------------------------- life cycle
+
+VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0) {}
+
+VeDfaNetCdfFile::VeDfaNetCdfFile(const std::string& path, const std::string& mode) : handle(-1), bad(1)
+{
+    bad = !k_unit.Guard(__LINE__, 101, [&] { Open(path, mode); });
+}
+
+// A staged file that was never closed belongs to a run that failed: it is
+// dropped, and the output path keeps what it held.
+VeDfaNetCdfFile::~VeDfaNetCdfFile() { Release(0); }
+
+void VeDfaNetCdfFile::Open(const std::string& path, const std::string& mode) { OpenNamed(path, mode, 0); }
+
+void VeDfaNetCdfFile::OpenStaged(const std::string& path) { OpenNamed(path, VeDfa_k_replace, 1); }
+
+void VeDfaNetCdfFile::OpenNamed(const std::string& path, const std::string& mode, int staged)
+{
+    try {
+        Close();
+        const std::string libraryPath = staged ? VeDfaTools_CreateTemporaryFile(path) : path;
+        if (libraryPath.empty()) throw VeStc_e_Error(-1);
+        if (!OpenLibrary(libraryPath, mode)) {
+            if (staged) VeDfaTools_RemoveTemporaryFile(libraryPath);
+            throw VeStc_e_Error(-1);
+        }
+        if (staged) {
+            stagedPath = libraryPath;
+            finalPath = path;
+        }
+    } catch (VeStc_e_Error&) {
+        k_unit.Send(__LINE__, 102, mode + " " + path);
+        throw;
+    }
+}
+
+int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mode)
+{
+    int status;
+    if (mode == VeDfa_k_replace)
+        status = nc_create(path.c_str(), NC_CLOBBER, &handle);
+    else
+        status = nc_open(path.c_str(), mode == VeDfa_k_write ? NC_WRITE : NC_NOWRITE, &handle);
+    if (status == NC_NOERR) return 1;
+    handle = -1;
+    return 0;
+}
+
+void VeDfaNetCdfFile::Close() { Release(1); }
+
+void VeDfaNetCdfFile::Release(int publish)
+{
+    if (handle >= 0) {
+        Check("nc_close", nc_close(handle));
+        handle = -1;
+    }
+    if (stagedPath.empty()) return;
+    const std::string temporary = stagedPath;
+    const std::string target = finalPath;
+    stagedPath.clear();
+    finalPath.clear();
+    if (!publish) {
+        VeDfaTools_RemoveTemporaryFile(temporary);
+    } else if (VeDfaTools_PublishTemporaryFile(temporary, target) != 0) {
+        VeDfaTools_RemoveTemporaryFile(temporary);
+        k_unit.Raise(__LINE__, 5230, target);
+    }
+}
+
+void VeDfaNetCdfFile::Flush()
+{
+    if (handle < 0) return;
+    EnterDataMode();
+    Check("nc_sync", nc_sync(handle));
+}
+
+// ---------------------------------------------------------------- library calls
+
+void VeDfaNetCdfFile::Fail(const char* routine, int status) const
+{
+    VeStcError::Print(std::string(routine) + ": ncid " + std::to_string(handle) + ": " + nc_strerror(status) + "\n");
+    std::exit(3);
+}
+
+void VeDfaNetCdfFile::Check(const char* routine, int status) const
+{
+    if (status != NC_NOERR) Fail(routine, status);
+}
+
+// The classic interface needs define mode for definitions and data mode for
+// values; either call is harmless when the file is already in that mode.
+void VeDfaNetCdfFile::EnterDefineMode()
+{
+    const int status = nc_redef(handle);
+    if (status != NC_EINDEFINE) Check("nc_redef", status);
+}
+
+void VeDfaNetCdfFile::EnterDataMode()
+{
+    const int status = nc_enddef(handle);
+    if (status != NC_ENOTINDEFINE) Check("nc_enddef", status);
+}
+
+int VeDfaNetCdfFile::VarId(const std::string& var) const
+{
+    int id;
+    Check("nc_inq_varid", nc_inq_varid(handle, var.c_str(), &id));
+    return id;
+}
+
+int VeDfaNetCdfFile::VarDims(int varId) const
+{
+    int n;
+    Check("nc_inq_varndims", nc_inq_varndims(handle, varId, &n));
+    return n;
+}
+
+int VeDfaNetCdfFile::VarType(int varId) const
+{
+    nc_type type;
+    Check("nc_inq_vartype", nc_inq_vartype(handle, varId, &type));
+    return type;
+}
+
+std::vector<int> VeDfaNetCdfFile::VarDimIds(int varId) const
+{
+    std::vector<int> ids(VarDims(varId) + 1);
+    Check("nc_inq_vardimid", nc_inq_vardimid(handle, varId, ids.data()));
+    ids.pop_back();
+    return ids;
+}
+
+std::vector<std::size_t> VeDfaNetCdfFile::Positions(const char* routine, int varId, int n, const long* indices) const
+{
+    const std::vector<int> dims = VarDimIds(varId);
+    int unlimited;
+    Check("nc_inq_unlimdim", nc_inq_unlimdim(handle, &unlimited));
+    std::vector<std::size_t> positions(n, 0);
+    for (int k = 0; k < n && indices[k] != -1; ++k) {
+        if (indices[k] < 0) Fail(routine, NC_EINVALCOORDS);
+        if (dims.at(k) != unlimited) {
+            std::size_t length;
+            Check("nc_inq_dimlen", nc_inq_dimlen(handle, dims.at(k), &length));
+            if (static_cast<std::size_t>(indices[k]) >= length) Fail(routine, NC_EINVALCOORDS);
+        }
+        positions[k] = indices[k];
+    }
+    // One more element than the library reads keeps the array valid for a scalar.
+    positions.push_back(0);
+    return positions;
+}
+
+// ---------------------------------------------------------------- definitions
+
+void VeDfaNetCdfFile::AddDim(const std::string& name, long size)
+{
+    EnterDefineMode();
+    int id;
+    Check("nc_def_dim", nc_def_dim(handle, name.c_str(), size == 0 ? NC_UNLIMITED : size, &id));
+}
+
+void VeDfaNetCdfFile::AddVar(const std::string& name, VeDfa_e_ncType type, const std::string& dim)
+{
+    EnterDefineMode();
+    int dimId, id;
+    Check("nc_inq_dimid", nc_inq_dimid(handle, dim.c_str(), &dimId));
+    Check("nc_def_var", nc_def_var(handle, name.c_str(), type, 1, &dimId, &id));
+}
+
+void VeDfaNetCdfFile::AddVar(const std::string& name, VeDfa_e_ncType type, const std::string& dim0,
+                             const std::string& dim1)
+{
+    EnterDefineMode();
+    int dimIds[2], id;
+    Check("nc_inq_dimid", nc_inq_dimid(handle, dim0.c_str(), &dimIds[0]));
+    Check("nc_inq_dimid", nc_inq_dimid(handle, dim1.c_str(), &dimIds[1]));
+    Check("nc_def_var", nc_def_var(handle, name.c_str(), type, 2, dimIds, &id));
+}
+
+void VeDfaNetCdfFile::PutAtt(int varId, const std::string& name, int type, std::size_t length, const void* value)
+{
+    EnterDefineMode();
+    Check("nc_put_att", nc_put_att(handle, varId, name.c_str(), type, length, value));
+}
+
+void VeDfaNetCdfFile::AddAtt(const std::string& name, const std::string& text)
+{
+    PutAtt(NC_GLOBAL, name, NC_CHAR, text.size(), text.data());
+}
+
+void VeDfaNetCdfFile::AddVarAtt(const std::string& var, const std::string& name, const std::string& text)
+{
+    PutAtt(VarId(var), name, NC_CHAR, text.size(), text.data());
+}
+
+void VeDfaNetCdfFile::AddVarAtt(const std::string& var, const std::string& name, char value)
+{
+    PutAtt(VarId(var), name, NC_CHAR, 1, &value);
+}
+
+void VeDfaNetCdfFile::AddVarAtt(const std::string& var, const std::string& name, unsigned char value)
+{
+    PutAtt(VarId(var), name, NC_BYTE, 1, &value);
+}
+
+void VeDfaNetCdfFile::AddVarAtt(const std::string& var, const std::string& name, int value)
+{
+    PutAtt(VarId(var), name, NC_INT, 1, &value);
+}
+
+void VeDfaNetCdfFile::AddVarAtt(const std::string& var, const std::string& name, float value)
+{
+    PutAtt(VarId(var), name, NC_FLOAT, 1, &value);
+}
+
+void VeDfaNetCdfFile::AddVarAtt(const std::string& var, const std::string& name, double value)
+{
+    PutAtt(VarId(var), name, NC_DOUBLE, 1, &value);
+}
+
+// ---------------------------------------------------------------- existence tests
+
+namespace
+{
+template <class NameOf> int HasName(int count, const std::string& name, NameOf nameOf)
+{
+    for (int i = 0; i < count; ++i)
+        if (nameOf(i) == name) return 1;
+    return 0;
+}
+}
+
+int VeDfaNetCdfFile::CheckDimNameExistence(const std::string& name) const
+{
+    return HasName(GetNumberOfDims(), name, [&](int i) { return GetDimName(i); });
+}
+
+int VeDfaNetCdfFile::CheckAttNameExistence(const std::string& name) const
+{
+    return HasName(GetNumberOfAtts(), name, [&](int i) { return GetAttName(i); });
+}
+
+int VeDfaNetCdfFile::CheckVarNameExistence(const std::string& name) const
+{
+    return HasName(GetNumberOfVars(), name, [&](int i) { return GetVarName(i); });
+}
+
+int VeDfaNetCdfFile::CheckVarAttNameExistence(const std::string& var, const std::string& name) const
+{
+    return HasName(GetNumberOfVarAtts(var), name, [&](int i) { return GetVarAttName(var, i); });
+}
+
+// ---------------------------------------------------------------- single values
+
+template <class T> void VeDfaNetCdfFile::PutOne(const std::string& var, T value, const long* indices, int maxDims)
+{
+    const int id = VarId(var);
+    const int n = VarDims(id);
+    if (n > maxDims || VarType(id) != TypeOf<T>()) return;
+    const std::vector<std::size_t> start = Positions("nc_put_vara", id, n, indices);
+    const std::vector<std::size_t> count(start.size(), 1);
+    EnterDataMode();
+    Check("nc_put_vara", nc_put_vara(handle, id, start.data(), count.data(), &value));
+}
+
+template <class T> T VeDfaNetCdfFile::GetOne(const std::string& var, const long* indices)
+{
+    T value = 0;
+    const int id = VarId(var);
+    const int n = VarDims(id);
+    if (n > 4 || VarType(id) != TypeOf<T>()) return value;
+    const std::vector<std::size_t> start = Positions("nc_get_vara", id, n, indices);
+    const std::vector<std::size_t> count(start.size(), 1);
+    EnterDataMode();
+    Check("nc_get_vara", nc_get_vara(handle, id, start.data(), count.data(), &value));
+    return value;
+}
+
+void VeDfaNetCdfFile::PutValue(const std::string& var, unsigned char value, long i0, long i1, long i2, long i3)
+{
+    PutOne(var, value, Indices(i0, i1, i2, i3).at, 4);
+}
+
+void VeDfaNetCdfFile::PutValue(const std::string& var, char value, long i0, long i1, long i2, long i3)
+{
+    PutOne(var, value, Indices(i0, i1, i2, i3).at, 4);
+}
+
+void VeDfaNetCdfFile::PutValue(const std::string& var, short value, long i0, long i1, long i2)
+{
+    PutOne(var, value, Indices(i0, i1, i2, -1).at, 3);
+}
+
+void VeDfaNetCdfFile::PutValue(const std::string& var, int value, long i0, long i1, long i2)
+{
+    PutOne(var, value, Indices(i0, i1, i2, -1).at, 3);
+}
+
+void VeDfaNetCdfFile::PutValue(const std::string& var, float value, long i0, long i1, long i2, long i3)
+{
+    PutOne(var, value, Indices(i0, i1, i2, i3).at, 4);
+}
+
+void VeDfaNetCdfFile::PutValue(const std::string& var, double value, long i0, long i1, long i2)
+{
+    PutOne(var, value, Indices(i0, i1, i2, -1).at, 3);
+}
+
+void VeDfaNetCdfFile::PutValue(const std::string& var, const std::string& text, long i0, long i1, long i2)
+{
+    const int id = VarId(var);
+    const int n = VarDims(id);
+    if (n < 1 || n > 4 || VarType(id) != NC_CHAR) return;
+    // The row named by the first n - 1 indices, from its position 0.
+    std::vector<std::size_t> start = Positions("nc_put_vara_text", id, n - 1, Indices(i0, i1, i2, -1).at);
+    std::vector<std::size_t> count(start.size(), 1);
+    count[n - 1] = text.size();
+    EnterDataMode();
+    Check("nc_put_vara_text", nc_put_vara_text(handle, id, start.data(), count.data(), text.data()));
+}
+
+unsigned char VeDfaNetCdfFile::GetUCharValue(const std::string& var, long i0, long i1, long i2, long i3)
+{
+    return GetOne<unsigned char>(var, Indices(i0, i1, i2, i3).at);
+}
+
+char VeDfaNetCdfFile::GetCharValue(const std::string& var, long i0, long i1, long i2, long i3)
+{
+    return GetOne<char>(var, Indices(i0, i1, i2, i3).at);
+}
+
+short VeDfaNetCdfFile::GetShortValue(const std::string& var, long i0, long i1, long i2, long i3)
+{
+    return GetOne<short>(var, Indices(i0, i1, i2, i3).at);
+}
+
+int VeDfaNetCdfFile::GetIntValue(const std::string& var, long i0, long i1, long i2, long i3)
+{
+    return GetOne<int>(var, Indices(i0, i1, i2, i3).at);
+}
+
+float VeDfaNetCdfFile::GetFloatValue(const std::string& var, long i0, long i1, long i2, long i3)
+{
+    return GetOne<float>(var, Indices(i0, i1, i2, i3).at);
+}
+
+double VeDfaNetCdfFile::GetDoubleValue(const std::string& var, long i0, long i1, long i2, long i3)
+{
+    return GetOne<double>(var, Indices(i0, i1, i2, i3).at);
+}
+
+std::string VeDfaNetCdfFile::GetStringValue(const std::string& var, long i0, long i1, long i2)
+{
+    const int id = VarId(var);
+    const int n = VarDims(id);
+    if (n < 1 || n > 4 || VarType(id) != NC_CHAR) return "";
+    std::size_t length;
+    Check("nc_inq_dimlen", nc_inq_dimlen(handle, VarDimIds(id).at(n - 1), &length));
+    std::vector<std::size_t> start = Positions("nc_get_vara_text", id, n - 1, Indices(i0, i1, i2, -1).at);
+    std::vector<std::size_t> count(start.size(), 1);
+    count[n - 1] = length;
+    std::vector<char> row(length + 1, '\0');
+    EnterDataMode();
+    Check("nc_get_vara_text", nc_get_vara_text(handle, id, start.data(), count.data(), row.data()));
+    return TrimTrailingBlanks(row.data());
+}
+
+// ---------------------------------------------------------------- blocks
+
+// P is a pointer to the values: to const values for a write, else for a read.
+template <class P>
+void VeDfaNetCdfFile::Block(const std::string& var, P values, const long* counts, const long* starts)
+{
+    using Value = std::remove_const_t<std::remove_pointer_t<P>>;
+    const int id = VarId(var);
+    const int n = VarDims(id);
+    if (n < 1 || n > 4 || VarType(id) != TypeOf<Value>()) return;
+    constexpr bool write = std::is_const_v<std::remove_pointer_t<P>>;
+    const char* const routine = write ? "nc_put_vara" : "nc_get_vara";
+    const std::vector<std::size_t> start = Positions(routine, id, n, starts);
+    std::vector<std::size_t> count(start.size(), 1);
+    for (int k = 0; k < n; ++k) {
+        if (counts[k] < 0) Fail(routine, NC_EEDGE);
+        count[k] = counts[k];
+    }
+    EnterDataMode();
+    if constexpr (write)
+        Check(routine, nc_put_vara(handle, id, start.data(), count.data(), values));
+    else
+        Check(routine, nc_get_vara(handle, id, start.data(), count.data(), values));
+}
+
+#define VE_DFA_BLOCK(Operation, Pointer)                                                                            \
+    void VeDfaNetCdfFile::Operation(const std::string& var, Pointer values, long e0, long e1, long e2, long e3,       \
+                                    long s0, long s1, long s2, long s3)                                              \
+    {                                                                                                                \
+        Block(var, values, Indices(e0, e1, e2, e3).at, Indices(s0, s1, s2, s3).at);                                  \
+    }
+VE_DFA_BLOCK(PutValues, const unsigned char*)
+VE_DFA_BLOCK(PutValues, const char*)
+VE_DFA_BLOCK(PutValues, const short*)
+VE_DFA_BLOCK(PutValues, const int*)
+VE_DFA_BLOCK(PutValues, const float*)
+VE_DFA_BLOCK(PutValues, const double*)
+VE_DFA_BLOCK(GetValues, unsigned char*)
+VE_DFA_BLOCK(GetValues, char*)
+VE_DFA_BLOCK(GetValues, short*)
+VE_DFA_BLOCK(GetValues, int*)
+VE_DFA_BLOCK(GetValues, float*)
+VE_DFA_BLOCK(GetValues, double*)
+#undef VE_DFA_BLOCK
+
+namespace
+{
+// Calls visit(k, i0, i1) for every text of a text block: one text in a
+// one-dimensional variable, e0 rows in two, e0 x e1 rows in three; a start of
+// -1 counts as 0.
+template <class Visit> void ForEachText(int n, long e0, long e1, long s0, long s1, Visit visit)
+{
+    if (s0 == -1) s0 = 0;
+    if (s1 == -1) s1 = 0;
+    if (n == 1) visit(0, -1, -1);
+    if (n == 2)
+        for (long k = 0; k < e0; ++k) visit(k, s0 + k, -1);
+    if (n == 3)
+        for (long k = 0; k < e0; ++k)
+            for (long l = 0; l < e1; ++l) visit(k * e1 + l, s0 + k, s1 + l);
+}
+}
+
+void VeDfaNetCdfFile::PutValues(const std::string& var, const std::vector<std::string>& texts, long e0, long e1,
+                                long s0, long s1)
+{
+    ForEachText(GetNumberOfVarDims(var), e0, e1, s0, s1,
+                [&](long k, long i0, long i1) { PutValue(var, texts.at(k), i0, i1, -1); });
+}
+
+void VeDfaNetCdfFile::GetValues(const std::string& var, std::vector<std::string>& texts, long e0, long e1,
+                                long s0, long s1)
+{
+    ForEachText(GetNumberOfVarDims(var), e0, e1, s0, s1, [&](long k, long i0, long i1) {
+        if (texts.size() <= static_cast<std::size_t>(k)) texts.resize(k + 1);
+        GetValue(var, texts.at(k), i0, i1, -1);
+    });
+}
+
+// ---------------------------------------------------------------- checked reads
+
+template <class Read> void VeDfaNetCdfFile::GetChecked(const std::string& var, Read read)
+{
+    k_unit.Trace(__LINE__, 104, [&] {
+        if (!CheckVarNameExistence(var)) k_unit.Raise(__LINE__, 103, var);
+        read();
+    });
+}
+
+void VeDfaNetCdfFile::GetValue(const std::string& var, unsigned char& out, long i0, long i1, long i2, long i3)
+{
+    GetChecked(var, [&] { out = GetUCharValue(var, i0, i1, i2, i3); });
+}
+
+void VeDfaNetCdfFile::GetValue(const std::string& var, char& out, long i0, long i1, long i2, long i3)
+{
+    GetChecked(var, [&] { out = GetCharValue(var, i0, i1, i2, i3); });
+}
+
+void VeDfaNetCdfFile::GetValue(const std::string& var, short& out, long i0, long i1, long i2, long i3)
+{
+    GetChecked(var, [&] { out = GetShortValue(var, i0, i1, i2, i3); });
+}
+
+void VeDfaNetCdfFile::GetValue(const std::string& var, int& out, long i0, long i1, long i2, long i3)
+{
+    GetChecked(var, [&] { out = GetIntValue(var, i0, i1, i2, i3); });
+}
+
+void VeDfaNetCdfFile::GetValue(const std::string& var, float& out, long i0, long i1, long i2, long i3)
+{
+    GetChecked(var, [&] { out = GetFloatValue(var, i0, i1, i2, i3); });
+}
+
+void VeDfaNetCdfFile::GetValue(const std::string& var, double& out, long i0, long i1, long i2, long i3)
+{
+    GetChecked(var, [&] { out = GetDoubleValue(var, i0, i1, i2, i3); });
+}
+
+void VeDfaNetCdfFile::GetValue(const std::string& var, std::string& out, long i0, long i1, long i2)
+{
+    GetChecked(var, [&] { out = GetStringValue(var, i0, i1, i2); });
+}
+
+template <class T> void VeDfaNetCdfFile::CheckAndGet(const std::string& var, T& out)
+{
+    k_unit.Trace(__LINE__, 105, [&] {
+        if (CheckVarNameExistence(var))
+            GetValue(var, out);
+        else
+            VeStc_g_report.AddWarning(VeStc_g_catManager.GetInfo(6, 102) + var);
+    });
+}
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, char& out) { CheckAndGet(var, out); }
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, float& out) { CheckAndGet(var, out); }
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, double& out) { CheckAndGet(var, out); }
+
+void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, std::string& out)
+{
+    out = "";
+    CheckAndGet(var, out);
+}
+
+// ---------------------------------------------------------------- names, counts, descriptors
+
+int VeDfaNetCdfFile::GetNumberOfDims() const
+{
+    int n;
+    Check("nc_inq_ndims", nc_inq_ndims(handle, &n));
+    return n;
+}
+
+int VeDfaNetCdfFile::GetNumberOfVars() const
+{
+    int n;
+    Check("nc_inq_nvars", nc_inq_nvars(handle, &n));
+    return n;
+}
+
+int VeDfaNetCdfFile::GetNumberOfAtts() const
+{
+    int n;
+    Check("nc_inq_natts", nc_inq_natts(handle, &n));
+    return n;
+}
+
+std::string VeDfaNetCdfFile::GetDimName(int i) const
+{
+    char name[NC_MAX_NAME + 1];
+    Check("nc_inq_dimname", nc_inq_dimname(handle, i, name));
+    return name;
+}
+
+std::string VeDfaNetCdfFile::GetVarName(int i) const
+{
+    char name[NC_MAX_NAME + 1];
+    Check("nc_inq_varname", nc_inq_varname(handle, i, name));
+    return name;
+}
+
+std::string VeDfaNetCdfFile::GetAttName(int i) const { return DescribeAtt(NC_GLOBAL, i).name; }
+
+int VeDfaNetCdfFile::GetNumberOfVarDims(const std::string& var) const { return VarDims(VarId(var)); }
+
+int VeDfaNetCdfFile::GetNumberOfVarAtts(const std::string& var) const
+{
+    int n;
+    Check("nc_inq_varnatts", nc_inq_varnatts(handle, VarId(var), &n));
+    return n;
+}
+
+std::string VeDfaNetCdfFile::GetVarAttName(const std::string& var, int i) const
+{
+    return DescribeAtt(VarId(var), i).name;
+}
+
+int VeDfaNetCdfFile::GetVarDim(const std::string& var, int i) const
+{
+    const std::vector<int> dims = VarDimIds(VarId(var));
+    if (i < 0 || i >= static_cast<int>(dims.size())) Fail("nc_inq_vardimid", NC_EBADDIM);
+    return dims[i];
+}
+
+long VeDfaNetCdfFile::GetVarDimSize(const std::string& var, int i) const
+{
+    std::size_t length;
+    Check("nc_inq_dimlen", nc_inq_dimlen(handle, GetVarDim(var, i), &length));
+    return static_cast<long>(length);
+}
+
+void VeDfaNetCdfFile::SetCur(const std::string& var, long c0, long c1, long c2, long c3) const
+{
+    const int id = VarId(var);
+    const int n = VarDims(id);
+    const Indices cursor(c0, c1, c2, c3);
+    const long* end = std::find(cursor.at, cursor.at + 4, -1L);
+    if (end - cursor.at > n) Fail("SetCur", NC_EINVALCOORDS);
+    Positions("SetCur", id, n, cursor.at);
+}
+
+int VeDfaNetCdfFile::GetDim(int i) const
+{
+    GetDimName(i);
+    return i;
+}
+
+int VeDfaNetCdfFile::GetDim(const std::string& name) const
+{
+    int id;
+    Check("nc_inq_dimid", nc_inq_dimid(handle, name.c_str(), &id));
+    return id;
+}
+
+int VeDfaNetCdfFile::GetVar(int i) const
+{
+    GetVarName(i);
+    return i;
+}
+
+int VeDfaNetCdfFile::GetVar(const std::string& name) const { return VarId(name); }
+
+VeDfaNetCdfAttribute VeDfaNetCdfFile::DescribeAtt(int varId, int i) const
+{
+    char name[NC_MAX_NAME + 1];
+    Check("nc_inq_attname", nc_inq_attname(handle, varId, i, name));
+    nc_type type;
+    std::size_t length;
+    Check("nc_inq_att", nc_inq_att(handle, varId, name, &type, &length));
+    VeDfaNetCdfAttribute att;
+    att.varId = varId;
+    att.name = name;
+    att.type = type;
+    att.length = static_cast<long>(length);
+    return att;
+}
+
+VeDfaNetCdfAttribute VeDfaNetCdfFile::GetAtt(int i) const { return DescribeAtt(NC_GLOBAL, i); }
+
+VeDfaNetCdfAttribute VeDfaNetCdfFile::GetVarAtt(const std::string& var, int i) const
+{
+    return DescribeAtt(VarId(var), i);
+}
