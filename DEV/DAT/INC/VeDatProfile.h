@@ -72,6 +72,43 @@ public:
     // The operations that reorganise the records are declared here and defined
     // in source files of their own.
 
+    // Stable sorts by the value of one measure type or by date-time; every record
+    // must hold the type, or a defined date-time.
+    void SortRecords(const std::string& type);
+    void SortRecordsInv(const std::string& type);
+    void SortRecordsByDateTime();
+    void SortRecordsByDateTimeInv();
+
+    // Gives the measures of type entry k of `from` the type entry k of `to` in
+    // every record (others are removed when removeOthers is not 0, else an
+    // error), then renames the matching "PROFILE_REFERENCE" value and the
+    // per-type attributes ("<type>_PROFILE_ID", "_QUALITY", "_ACCURACY_CODE").
+    void TranscribeMeasures(const std::vector<std::string>& from, const std::vector<std::string>& to,
+                            int removeOthers);
+    // The same for one type; the renamed measure goes to the end of its record.
+    void TranscribeMeasures(const std::string& from, const std::string& to);
+    // Removes the measure of the type from every record; with deleteEmpty 1 a
+    // record left without measures is taken out and destroyed.
+    void RemoveMeasures(const std::string& type, int deleteEmpty);
+    // Replaces the records, which it destroys, by one new record per bin of the
+    // type's value rounded to the step: the bin value with the worst flag, and
+    // the mean and worst flag of every other type.
+    void Reduce(double step, std::string type);
+    // Replaces the records by one new record per interval [k*step, (k+1)*step)
+    // of the type's value: its centre, and the mean of every other type. The
+    // records taken out lose their measure of the type and are not destroyed.
+    void Average(double step, std::string type);
+    // Merges into a record every following neighbour whose value of the type
+    // (or date-time) lies within the tolerance of its own; merged records are destroyed.
+    void MergeRecords(const std::string& type, const double& tolerance);
+    void MergeRecordsByDateTime(const std::string& type, const double& tolerance);
+    // Grades the quality flags of a type (of every type) into the int attribute
+    // "<type>_QUALITY": 17 ('A') to 22 ('F') counted from '0'.
+    void ComputeAndAddPercentQc(const std::string& type);
+    void ComputeAndAddPercentQc();
+    // The sum of every measure value of every record.
+    double GetChecksum() const;
+
 private:
     std::vector<VeDatRecord*> records;
     VeTime dateTime = VeDat_k_undefinedDateTime;
