@@ -1,0 +1,79 @@
+// @(#) VELMORAN VeDfaOceanSiteTimeSeriesFile.h 1.19 08/10/24
+//
+// Writer of one OceanSITES time-series file: from a list of profiles and a
+// configuration list it derives the time, position and depth ranges, the
+// parameter codes and the depth axis, defines the whole file, and writes the
+// profiles one at a time. Calling order: Open, SetConfig, Init, SetProfile for
+// each profile in list order, GetGf3Codes, GetConfig, Close.
+//
+// Opened with "Replace", the file is written under a temporary name beside the
+// output path and appears there only when Close has completed it.
+#ifndef VEDFAOCEANSITETIMESERIESFILE_H
+#define VEDFAOCEANSITETIMESERIESFILE_H
+
+#include "VeDatTechDataList.h"
+#include "VeDfaNetCdfFile.h"
+#include "VeDfaOceanSiteTables.h"
+#include "VeTime.h"
+
+#include <string>
+#include <vector>
+
+class VeDatProfile;
+class VeDatRecord;
+
+extern const std::string VeDfa_k_dateTimeFormat;   // "%Y-%m-%dT%H:%M:%SZ"
+extern const int VeDfa_k_referenceYear;            // TIME counts days from 1 January of this year
+
+class VeDfaOceanSiteTimeSeriesFile : public VeDfaNetCdfFile
+{
+public:
+    VeDfaOceanSiteTimeSeriesFile();
+    virtual ~VeDfaOceanSiteTimeSeriesFile();
+
+    void Open(const std::string& path, const std::string& mode);
+    void SetConfig(const VeDatTechDataList& configuration) { config = configuration; }
+    void Init(const std::vector<VeDatProfile*>& profiles);
+    void SetProfile(const VeDatProfile& profile, int index);
+    void GetGf3Codes(std::vector<std::string>& codes) const { codes = gf3Codes; }
+    void GetConfig(VeDatTechDataList& configuration) const { configuration = config; }
+
+private:
+    // What the profiles span; an unset bound stays undefined.
+    struct Ranges
+    {
+        VeTime start;
+        VeTime end;
+        double lonMin, lonMax, latMin, latMax, depthMin, depthMax;
+        int depthCount;   // the size of the DEPTH dimension
+        Ranges();
+    };
+
+    void ComputeDistinctDimensionsFromProfiles(const std::vector<VeDatProfile*>& profiles, Ranges& ranges);
+    void ComputeDistinctDepthFromProfiles(const std::vector<VeDatProfile*>& profiles, int& depthCount,
+                                          std::vector<double>& depths, std::vector<char>& flags);
+    void ComputeDynamicAttributes(const Ranges& ranges);
+    void InitDimensions(int profileCount, int depthCount);
+    void InitVariables(const std::vector<double>& depths, const std::vector<char>& flags);
+    void InitAttributes();
+
+    void AddCodes(const std::vector<std::string>& types);
+    void DefineVar(const std::string& var, VeDfa_e_ncType type, const std::string& dim,
+                   const std::vector<VeDfaAttributeSpec>& table);
+    void AddVarAtts(const std::string& var, const std::vector<VeDfaAttributeSpec>& table);
+    void AddParameterAtts(const std::string& code);
+    void AddConfigEntry(const std::string& code, const std::string& value);
+    // Writes a flag's digit as a byte; any other character leaves the fill value.
+    void PutFlag(const std::string& var, char flag, long i, long j);
+    // The DEPTH index of record j of a profile.
+    long DepthIndex(const VeDatRecord& record, int j) const;
+
+    std::string outputPath;
+    VeDatTechDataList config;
+    std::vector<std::string> gf3Codes;
+    // The DEPTH axis, ascending, when every record is placed by its own depth;
+    // empty when records are placed by their order in the profile.
+    std::vector<double> depthAxis;
+};
+
+#endif

@@ -1,0 +1,361 @@
+// @(#) VELMORAN VeDfaOceanSiteTimeSeriesFile.cpp 1.19 08/10/24
+#include "VeDfaOceanSiteTimeSeriesFile.h"
+
+#include "VeDatDefs.h"
+#include "VeDatGF3Codes.h"
+#include "VeDatLeveledRecord.h"
+#include "VeDatProfile.h"
+#include "VeDatTechData.h"
+#include "VeDate.h"
+#include "VeStcCatManager.h"
+#include "VeStcDirectory.h"
+#include "VeStcError.h"
+#include "VeStcReport.h"
+#include "VeStcTools.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+[[maybe_unused]] static const char* const VeDfaOceanSiteTimeSeriesFile_sccsId =
+    "@(#) VELMORAN VeDfaOceanSiteTimeSeriesFile.cpp 1.19 08/10/24";
+
+static const VeStcUnit k_unit(6, "VeDfaOceanSiteTimeSeriesFile 1.19");
+
+const std::string VeDfa_k_dateTimeFormat = "%Y-%m-%dT%H:%M:%SZ";
+const int VeDfa_k_referenceYear = 1950;
+
+namespace
+{
+bool Contains(const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The value of the record's measure of that type; undefined without one.
+double MeasureValue(const VeDatRecord& record, const std::string& type)
+{
+    return record.HasMeasure(type) ? record.GetMeasure(type).GetValue() : VeDat_k_undefinedDouble;
+}
+
+// Widens [min, max] to x when x is defined.
+void Widen(double& min, double& max, double x)
+{
+    if (x == VeDat_k_undefinedDouble) return;
+    if (min == VeDat_k_undefinedDouble || x < min) min = x;
+    if (max == VeDat_k_undefinedDouble || x > max) max = x;
+}
+
+std::string BoundText(double bound)
+{
+    return bound == VeDat_k_undefinedDouble ? " " : VeStcTools_ToString(bound, "%g");
+}
+
+std::string TimeText(const VeTime& time)
+{
+    return time.IsValid() ? VeStcTools_ToString(time, VeDfa_k_dateTimeFormat) : " ";
+}
+
+// The id of a file: its name up to the first dot.
+std::string IdOf(const std::string& path)
+{
+    std::vector<std::string> pieces;
+    VeStcTools_Split(VeStcDirectory::GetName(path), '.', pieces, 0);
+    return pieces.empty() ? "" : pieces.at(0);
+}
+
+// The warning of a run whose depths cannot form one axis.
+void WarnDepthsWithoutAxis()
+{
+    VeStc_g_report.AddWarning(VeStc_g_catManager.GetInfo(6, 5202));
+}
+}
+
+VeDfaOceanSiteTimeSeriesFile::Ranges::Ranges()
+    : start(VeDat_k_undefinedDateTime), end(VeDat_k_undefinedDateTime), lonMin(VeDat_k_undefinedDouble),
+      lonMax(VeDat_k_undefinedDouble), latMin(VeDat_k_undefinedDouble), latMax(VeDat_k_undefinedDouble),
+      depthMin(VeDat_k_undefinedDouble), depthMax(VeDat_k_undefinedDouble), depthCount(0)
+{
+}
+
+VeDfaOceanSiteTimeSeriesFile::VeDfaOceanSiteTimeSeriesFile() {}
+
+VeDfaOceanSiteTimeSeriesFile::~VeDfaOceanSiteTimeSeriesFile() {}
+
+void VeDfaOceanSiteTimeSeriesFile::Open(const std::string& path, const std::string& mode)
+{
+    k_unit.Trace(162, 5200, [&] {
+        if (mode == VeDfa_k_replace)
+            OpenStaged(path);
+        else
+            VeDfaNetCdfFile::Open(path, mode);
+        outputPath = path;
+    });
+}
+
+void VeDfaOceanSiteTimeSeriesFile::Init(const std::vector<VeDatProfile*>& profiles)
+{
+    k_unit.Trace(258, 5201, [&] {
+        if (profiles.empty()) k_unit.Raise(__LINE__, 5232, outputPath);
+        Ranges ranges;
+        std::vector<double> depths;
+        std::vector<char> flags;
+        ComputeDistinctDimensionsFromProfiles(profiles, ranges);
+        if (Contains(gf3Codes, VeDat_k_GF3Depth)) ComputeDistinctDepthFromProfiles(profiles, ranges.depthCount, depths, flags);
+        InitDimensions(static_cast<int>(profiles.size()), ranges.depthCount);
+        InitVariables(depths, flags);
+        ComputeDynamicAttributes(ranges);
+        InitAttributes();
+    });
+}
+
+// ---------------------------------------------------------------- what the profiles span
+
+void VeDfaOceanSiteTimeSeriesFile::AddCodes(const std::vector<std::string>& types)
+{
+    for (const std::string& type : types) {
+        if (Contains(gf3Codes, type)) continue;
+        // The vertical coordinates lead the parameter variables.
+        if (type == VeDat_k_GF3Pressure || type == VeDat_k_GF3Depth)
+            gf3Codes.insert(gf3Codes.begin(), type);
+        else
+            gf3Codes.push_back(type);
+    }
+}
+
+void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const std::vector<VeDatProfile*>& profiles,
+                                                                         Ranges& ranges)
+{
+    k_unit.Trace(457, 5212, [&] {
+        for (const VeDatProfile* profile : profiles) {
+            AddCodes(profile->GetAllMeasureTypes());
+            // The time coverage spans the defined times only.
+            const VeTime time = profile->GetDateTime();
+            if (time.IsValid()) {
+                if (!ranges.start.IsValid() || time < ranges.start) ranges.start = time;
+                if (time > ranges.end) ranges.end = time;
+            }
+            const VeDatPosition position = profile->GetPosition();
+            Widen(ranges.lonMin, ranges.lonMax, position.GetLongitude().Get());
+            Widen(ranges.latMin, ranges.latMax, position.GetLatitude().Get());
+            ranges.depthCount = std::max(ranges.depthCount, profile->GetRecordCount());
+            for (int j = 0; j < profile->GetRecordCount(); ++j) {
+                const VeDatRecord& record = *profile->GetRecord(j);
+                const double depth = record.HasMeasure(VeDat_k_GF3Depth) ? MeasureValue(record, VeDat_k_GF3Depth)
+                                                                         : MeasureValue(record, VeDat_k_GF3Pressure);
+                Widen(ranges.depthMin, ranges.depthMax, depth);
+            }
+        }
+    });
+}
+
+// The DEPTH axis is the distinct sensor depths in ascending order, each with
+// the flag of the first record that brought it, and every record is written at
+// the index of its own depth. When a record has no depth, or two records of one
+// profile share a depth, no such axis places every record apart: the records
+// then go by their order in the profile, DEPTH stays undefined, and the run
+// report gets a warning.
+void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const std::vector<VeDatProfile*>& profiles,
+                                                                    int& depthCount, std::vector<double>& depths,
+                                                                    std::vector<char>& flags)
+{
+    k_unit.Trace(574, 5215, [&] {
+        std::vector<std::pair<double, char>> axis;
+        int placeable = 1;
+        for (const VeDatProfile* profile : profiles) {
+            std::vector<double> inProfile;
+            for (int j = 0; placeable && j < profile->GetRecordCount(); ++j) {
+                const VeDatRecord& record = *profile->GetRecord(j);
+                const double depth = MeasureValue(record, VeDat_k_GF3Depth);
+                if (depth == VeDat_k_undefinedDouble ||
+                    std::find(inProfile.begin(), inProfile.end(), depth) != inProfile.end()) {
+                    placeable = 0;
+                    break;
+                }
+                inProfile.push_back(depth);
+                const auto known = std::find_if(axis.begin(), axis.end(), [&](const auto& d) { return d.first == depth; });
+                if (known == axis.end()) axis.emplace_back(depth, record.GetMeasure(VeDat_k_GF3Depth).GetQuality());
+            }
+            if (!placeable) break;
+        }
+        depths.clear();
+        flags.clear();
+        depthAxis.clear();
+        if (!placeable) {
+            WarnDepthsWithoutAxis();
+            return;
+        }
+        std::stable_sort(axis.begin(), axis.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& d : axis) {
+            depths.push_back(d.first);
+            flags.push_back(d.second);
+        }
+        depthAxis = depths;
+        depthCount = static_cast<int>(depths.size());
+    });
+}
+
+void VeDfaOceanSiteTimeSeriesFile::AddConfigEntry(const std::string& code, const std::string& value)
+{
+    config.AddTechData(VeDatTechData(code, value, VeDat_k_undefinedInt));
+}
+
+void VeDfaOceanSiteTimeSeriesFile::ComputeDynamicAttributes(const Ranges& ranges)
+{
+    k_unit.Trace(1414, 5204, [&] {
+        const std::string now = VeStcTools_ToString(VeTime(), VeDfa_k_dateTimeFormat);
+        AddConfigEntry("date_update", now);
+        AddConfigEntry("history", now + " : Creation");
+        AddConfigEntry("id", IdOf(outputPath));
+        AddConfigEntry("geospatial_lat_min", BoundText(ranges.latMin));
+        AddConfigEntry("geospatial_lat_max", BoundText(ranges.latMax));
+        AddConfigEntry("geospatial_lon_min", BoundText(ranges.lonMin));
+        AddConfigEntry("geospatial_lon_max", BoundText(ranges.lonMax));
+        AddConfigEntry("geospatial_vertical_min", BoundText(ranges.depthMin));
+        AddConfigEntry("geospatial_vertical_max", BoundText(ranges.depthMax));
+        AddConfigEntry("time_coverage_start", TimeText(ranges.start));
+        AddConfigEntry("time_coverage_end", TimeText(ranges.end));
+    });
+}
+
+// ---------------------------------------------------------------- definitions
+
+void VeDfaOceanSiteTimeSeriesFile::InitDimensions(int profileCount, int depthCount)
+{
+    k_unit.Trace(807, 5202, [&] {
+        AddDim("TIME", 0);
+        AddDim("DEPTH", depthCount == 0 ? 1 : depthCount);
+        AddDim("LATITUDE", profileCount);
+        AddDim("LONGITUDE", profileCount);
+        AddDim("POSITION", profileCount);
+    });
+}
+
+void VeDfaOceanSiteTimeSeriesFile::DefineVar(const std::string& var, VeDfa_e_ncType type, const std::string& dim,
+                                             const std::vector<VeDfaAttributeSpec>& table)
+{
+    AddVar(var, type, dim);
+    AddVarAtts(var, table);
+}
+
+void VeDfaOceanSiteTimeSeriesFile::AddVarAtts(const std::string& var, const std::vector<VeDfaAttributeSpec>& table)
+{
+    for (const VeDfaAttributeSpec& att : table) {
+        switch (att.kind) {
+        case VeDfa_k_attText: AddVarAtt(var, att.name, std::string(att.text)); break;
+        case VeDfa_k_attByte: AddVarAtt(var, att.name, static_cast<unsigned char>(att.number)); break;
+        case VeDfa_k_attChar: AddVarAtt(var, att.name, att.text[0]); break;
+        case VeDfa_k_attInt: AddVarAtt(var, att.name, static_cast<int>(att.number)); break;
+        case VeDfa_k_attFloat: AddVarAtt(var, att.name, static_cast<float>(att.number)); break;
+        case VeDfa_k_attDouble: AddVarAtt(var, att.name, att.number); break;
+        }
+    }
+}
+
+// The attributes of a parameter's value variable come from the configuration
+// entries "<code in lower case>.<attribute>", numbers converted as atof and atoi do.
+void VeDfaOceanSiteTimeSeriesFile::AddParameterAtts(const std::string& code)
+{
+    const std::string key = VeStcTools_ToLower(code);
+    for (const VeDfaAttributeSpec& att : VeDfa_k_parameterAttributes) {
+        const std::string entry = key + "." + att.name;
+        if (!config.HasTechData(entry)) {
+            if (std::string(att.name) == "standard_name") {
+                VeStc_g_report.AddWarning(VeStc_g_catManager.GetInfo(6, 5201) + key);
+                AddVarAtt(code, att.name, std::string());
+            }
+            continue;
+        }
+        const std::string text = config.GetTechData(entry).GetStringValue();
+        if (att.kind == VeDfa_k_attFloat)
+            AddVarAtt(code, att.name, static_cast<float>(std::atof(text.c_str())));
+        else if (att.kind == VeDfa_k_attByte)
+            AddVarAtt(code, att.name, static_cast<unsigned char>(std::atoi(text.c_str()) & 0xFF));
+        else
+            AddVarAtt(code, att.name, text);
+    }
+}
+
+void VeDfaOceanSiteTimeSeriesFile::InitVariables(const std::vector<double>& depths, const std::vector<char>& flags)
+{
+    k_unit.Trace(1259, 5203, [&] {
+        DefineVar("TIME", VeDfa_k_ncDouble, "TIME", VeDfa_k_timeAttributes);
+        DefineVar("TIME_QC", VeDfa_k_ncByte, "TIME", VeDfa_k_flagAttributes);
+        DefineVar("DEPTH", VeDfa_k_ncFloat, "DEPTH", VeDfa_k_depthAttributes);
+        DefineVar("DEPTH_QC", VeDfa_k_ncByte, "DEPTH", VeDfa_k_flagAttributes);
+        for (std::size_t k = 0; k < depths.size(); ++k) {
+            if (depths.at(k) != VeDat_k_undefinedDouble) PutValue("DEPTH", static_cast<float>(depths.at(k)), k);
+            PutFlag("DEPTH_QC", flags.at(k), k, -1);
+        }
+        DefineVar("LATITUDE", VeDfa_k_ncFloat, "LATITUDE", VeDfa_k_latitudeAttributes);
+        DefineVar("LONGITUDE", VeDfa_k_ncFloat, "LONGITUDE", VeDfa_k_longitudeAttributes);
+        DefineVar("POSITION_QC", VeDfa_k_ncByte, "POSITION", VeDfa_k_flagAttributes);
+        for (const std::string& code : gf3Codes) {
+            if (CheckVarNameExistence(code)) k_unit.Raise(991, 5216, code);
+            AddVar(code, VeDfa_k_ncFloat, "TIME", "DEPTH");
+            AddParameterAtts(code);
+            AddVar(code + "_QC", VeDfa_k_ncByte, "TIME", "DEPTH");
+            AddVarAtts(code + "_QC", VeDfa_k_flagAttributes);
+            AddVar(code + "_DM", VeDfa_k_ncChar, "TIME", "DEPTH");
+            AddVarAtts(code + "_DM", VeDfa_k_dataModeAttributes);
+        }
+    });
+}
+
+void VeDfaOceanSiteTimeSeriesFile::InitAttributes()
+{
+    k_unit.Trace(1637, 5204, [&] {
+        for (const std::string& name : VeDfa_k_globalAttributes)
+            if (config.HasTechData(name)) AddAtt(name, config.GetTechData(name).GetStringValue());
+    });
+}
+
+// ---------------------------------------------------------------- values
+
+void VeDfaOceanSiteTimeSeriesFile::PutFlag(const std::string& var, char flag, long i, long j)
+{
+    if (flag >= '0' && flag <= '9') PutValue(var, static_cast<unsigned char>(flag - '0'), i, j);
+}
+
+long VeDfaOceanSiteTimeSeriesFile::DepthIndex(const VeDatRecord& record, int j) const
+{
+    if (depthAxis.empty()) return j;
+    const double depth = MeasureValue(record, VeDat_k_GF3Depth);
+    const auto at = std::find(depthAxis.begin(), depthAxis.end(), depth);
+    if (at == depthAxis.end()) k_unit.Raise(__LINE__, 5231, BoundText(depth));
+    return at - depthAxis.begin();
+}
+
+void VeDfaOceanSiteTimeSeriesFile::SetProfile(const VeDatProfile& profile, int index)
+{
+    k_unit.Trace(742, 5206, [&] {
+        const long i = index;
+        const VeTime time = profile.GetDateTime();
+        if (time.IsValid()) {
+            PutValue("TIME", VeStcTools_ToJuld(time, VeTime(VeDate(1, 1, VeDfa_k_referenceYear))), i);
+            PutFlag("TIME_QC", profile.GetDateTimeQuality(), i, -1);
+        }
+        const VeDatPosition position = profile.GetPosition();
+        const double latitude = position.GetLatitude().Get();
+        const double longitude = position.GetLongitude().Get();
+        if (latitude != VeDat_k_undefinedDouble && longitude != VeDat_k_undefinedDouble) {
+            PutValue("LATITUDE", static_cast<float>(latitude), i);
+            PutValue("LONGITUDE", static_cast<float>(longitude), i);
+            PutFlag("POSITION_QC", position.GetQuality(), i, -1);
+        }
+        for (int j = 0; j < profile.GetRecordCount(); ++j) {
+            const VeDatRecord& record = *profile.GetRecord(j);
+            long level = -1;   // placed once its first measure has a variable
+            for (int m = 0; m < record.GetMeasureCount(); ++m) {
+                const VeDatMeasure measure = record.GetMeasure(m);
+                const std::string code = measure.GetType();
+                if (!CheckVarNameExistence(code)) k_unit.Raise(689, 8623, code);
+                if (level < 0) level = DepthIndex(record, j);
+                if (measure.GetValue() != VeDat_k_undefinedDouble)
+                    PutValue(code, static_cast<float>(measure.GetValue()), i, level);
+                if (measure.GetQuality() != VeDat_k_undefinedChar && CheckVarNameExistence(code + "_QC"))
+                    PutFlag(code + "_QC", measure.GetQuality(), i, level);
+                if (CheckVarNameExistence(code + "_DM")) PutValue(code + "_DM", 'R', i, level);
+            }
+        }
+    });
+}

@@ -1,0 +1,367 @@
+#include "VeDatGF3Codes.h"
+#include "VeDatLeveledRecord.h"
+#include "VeDatProfile.h"
+#include "VeDatTechDataList.h"
+#include "VeDate.h"
+#include "VeDfaOceanSiteTimeSeriesFile.h"
+#include "VeStcCatManager.h"
+#include "VeStcError.h"
+#include "VeStcReport.h"
+#include "VeStcTools.h"
+#include "VeTestChild.h"
+#include "VeTestNetCdf.h"
+#include "VeTestSupport.h"
+
+#include <deque>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netcdf.h>
+
+using ::testing::ContainsRegex;
+using ::testing::ElementsAre;
+
+namespace
+{
+VeTime At(int day, int hour = 0)
+{
+    VeTime::SetReferenceZoneUtc();
+    return VeTime(VeDate(day, 1, 2005), hour, 0, 0);
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Hand-built profiles and configuration, written by the writer in a child
+// process (the writer's warnings go to the process-wide run report).
+struct WriterFixture : ::testing::Test
+{
+    VeTestTempDir dir;
+    std::string path = dir.File("site.2005.nc");
+    VeDatTechDataList config;
+    std::deque<VeDatProfile> profiles;
+    std::vector<std::unique_ptr<VeDatRecord>> records;
+    std::vector<std::string> codes;
+
+    VeDatProfile& Profile(const VeTime& time, char timeFlag = '1', double lat = 43.5, double lon = 7.25,
+                          char positionFlag = '1')
+    {
+        profiles.emplace_back();
+        VeDatProfile& p = profiles.back();
+        p.SetDateTime(time);
+        p.SetDateTimeQuality(timeFlag);
+        p.SetPosition(VeDatPosition(VeDatLatitude(lat, 1), VeDatLongitude(lon, 1), VeDat_k_undefinedChar,
+                                    VeDat_k_undefinedChar, positionFlag));
+        return p;
+    }
+
+    // A record of a series: its measures, then its depth last, as the MEDATLAS reader makes them.
+    void Record(VeDatProfile& p, std::vector<VeDatMeasure> measures)
+    {
+        records.emplace_back(new VeDatLeveledRecord());
+        for (const VeDatMeasure& m : measures) records.back()->AddMeasure(m);
+        p.AddRecord(records.back().get());
+    }
+
+    void SeriesRecord(VeDatProfile& p, double temp, double depth, char depthFlag = '1')
+    {
+        Record(p, {VeDatMeasure("TEMP", temp, '1'), VeDatMeasure("DEPH", depth, depthFlag)});
+    }
+
+    void Set(const std::string& code, const std::string& value) { config.AddTechData(VeDatTechData(code, value)); }
+
+    // Runs the whole writing protocol; `extra` runs between the profiles and Close.
+    VeTestRun Write(const std::function<void(VeDfaOceanSiteTimeSeriesFile&)>& extra = {})
+    {
+        std::vector<VeDatProfile*> list;
+        for (VeDatProfile& p : profiles) list.push_back(&p);
+        return VeTestRunInChild([&] {
+            VeStc_g_catManager.Initialize(VE_TEST_CAT_DIR, VE_TEST_CAT_LANG);
+            VeStc_g_report.Begin("f", "c", VeTime());
+            try {
+                VeDfaOceanSiteTimeSeriesFile writer;
+                writer.Open(path, VeDfa_k_replace);
+                writer.SetConfig(config);
+                writer.Init(list);
+                for (std::size_t i = 0; i < list.size(); ++i) writer.SetProfile(*list[i], static_cast<int>(i));
+                if (extra) extra(writer);
+                writer.Close();
+            } catch (VeStc_e_Error&) {
+                VeStc_g_report.End();
+                std::exit(255);
+            }
+            VeStc_g_report.End();
+        });
+    }
+};
+}
+
+TEST_F(WriterFixture, VariablesFollowTheFixedOnesInCodeOrder)
+{
+    VeDatProfile& p1 = Profile(At(1));
+    SeriesRecord(p1, 13.0, 10.0);
+    VeDatProfile& p2 = Profile(At(2));
+    Record(p2, {VeDatMeasure("PRES", 20.1, '1'), VeDatMeasure("TEMP", 14.0, '1'), VeDatMeasure("DEPH", 10.0, '1')});
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    VeTestNetCdf nc(path);
+    // PRES, met after DEPH, goes in front of it.
+    EXPECT_THAT(nc.VarNames(), ElementsAre("TIME", "TIME_QC", "DEPTH", "DEPTH_QC", "LATITUDE", "LONGITUDE",
+                                           "POSITION_QC", "PRES", "PRES_QC", "PRES_DM", "DEPH", "DEPH_QC", "DEPH_DM",
+                                           "TEMP", "TEMP_QC", "TEMP_DM"));
+    EXPECT_THAT(nc.DimNames(), ElementsAre("TIME", "DEPTH", "LATITUDE", "LONGITUDE", "POSITION"));
+    EXPECT_EQ(nc.DimLength("LATITUDE"), 2);
+    EXPECT_THAT(nc.VarDimNames("TEMP_DM"), ElementsAre("TIME", "DEPTH"));
+    EXPECT_EQ(nc.VarType("TEMP_DM"), NC_CHAR);
+    EXPECT_EQ(nc.VarType("TEMP_QC"), NC_BYTE);
+    EXPECT_EQ(nc.VarType("TIME"), NC_DOUBLE);
+}
+
+TEST_F(WriterFixture, FixedVariablesCarryTheirAttributes)
+{
+    SeriesRecord(Profile(At(1)), 13.0, 10.0);
+    ASSERT_EQ(Write().status, 0);
+
+    VeTestNetCdf nc(path);
+    EXPECT_THAT(nc.AttNames("TIME"), ElementsAre("long_name", "standard_name", "units", "valid_min", "valid_max",
+                                                 "QC_indicator", "QC_procedure", "uncertainty", "comment", "axis"));
+    EXPECT_EQ(nc.AttText("TIME", "units"), "days since 1950-01-01T00:00:00Z");
+    EXPECT_EQ(nc.AttType("TIME", "valid_max"), NC_DOUBLE);
+    EXPECT_EQ(nc.AttNumber("TIME", "valid_max"), 90000.0);
+    EXPECT_EQ(nc.AttType("TIME", "QC_indicator"), NC_INT);
+    EXPECT_EQ(nc.AttText("TIME", "uncertainty"), " ");
+    EXPECT_THAT(nc.AttNames("DEPTH"),
+                ElementsAre("long_name", "standard_name", "units", "positive", "valid_min", "valid_max",
+                            "QC_indicator", "QC_procedure", "uncertainty", "comment", "axis", "reference"));
+    EXPECT_EQ(nc.AttText("DEPTH", "reference"), "sea_level");
+    EXPECT_EQ(nc.AttType("DEPTH", "valid_max"), NC_DOUBLE);   // double on a float variable
+    EXPECT_EQ(nc.AttNumber("LONGITUDE", "valid_min"), -180.0);
+    EXPECT_EQ(nc.AttText("LATITUDE", "axis"), "Y");
+    for (const char* flagVar : {"TIME_QC", "DEPTH_QC", "POSITION_QC", "TEMP_QC"}) {
+        EXPECT_THAT(nc.AttNames(flagVar), ElementsAre("long_name", "conventions", "_FillValue", "valid_min",
+                                                      "valid_max", "flag_values", "flag_meanings"));
+        EXPECT_EQ(nc.AttType(flagVar, "_FillValue"), NC_BYTE);
+        EXPECT_EQ(nc.AttNumber(flagVar, "_FillValue"), -128);
+        EXPECT_EQ(nc.AttNumber(flagVar, "valid_max"), 9);
+    }
+    EXPECT_THAT(nc.AttNames("TEMP_DM"),
+                ElementsAre("long_name", "conventions", "flag_values", "flag_meanings", "_FillValue"));
+    EXPECT_EQ(nc.AttType("TEMP_DM", "_FillValue"), NC_CHAR);
+    EXPECT_EQ(nc.AttText("TEMP_DM", "_FillValue"), " ");
+    EXPECT_EQ(nc.AttText("TEMP_DM", "conventions"), "OceanSITES reference table 5");
+}
+
+TEST_F(WriterFixture, ParameterAttributesComeFromLowerCaseKeys)
+{
+    SeriesRecord(Profile(At(1)), 13.0, 10.0);
+    Set("temp.long_name", "sea temperature");
+    Set("temp.standard_name", "sea_water_temperature");
+    Set("TEMP.units", "ignored: the code is lowered, the key is matched exactly");
+    Set("temp.Units", "ignored too");
+    Set("temp.units", "degree_Celsius");
+    Set("temp._FillValue", "abc");
+    Set("temp.QC_procedure", "300");
+    Set("temp.valid_max", "  40.5xyz");
+    Set("temp.DM_indicator", " R ");
+    config.AddTechData(VeDatTechData("temp.comment", std::string("a level"), 2));   // levelled: never used
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    VeTestNetCdf nc(path);
+    EXPECT_THAT(nc.AttNames("TEMP"),
+                ElementsAre("long_name", "standard_name", "units", "_FillValue", "QC_procedure", "valid_max",
+                            "DM_indicator"));
+    EXPECT_EQ(nc.AttText("TEMP", "units"), "degree_Celsius");
+    EXPECT_EQ(nc.AttType("TEMP", "_FillValue"), NC_FLOAT);
+    EXPECT_EQ(nc.AttNumber("TEMP", "_FillValue"), 0.0);
+    EXPECT_EQ(nc.AttType("TEMP", "QC_procedure"), NC_BYTE);
+    EXPECT_EQ(nc.AttNumber("TEMP", "QC_procedure"), 44);
+    EXPECT_EQ(nc.AttNumber("TEMP", "valid_max"), 40.5);
+    EXPECT_EQ(nc.AttText("TEMP", "DM_indicator"), " R ");
+    // DEPH has no entry: an empty standard_name and one warning naming its key.
+    EXPECT_THAT(nc.AttNames("DEPH"), ElementsAre("standard_name"));
+    EXPECT_EQ(nc.AttText("DEPH", "standard_name"), "");
+    EXPECT_THAT(run.out, ContainsRegex("<warning>[^<]+deph</warning>"));
+    EXPECT_EQ(Count(run.out, "<warning>"), 1) << run.out;
+}
+
+TEST_F(WriterFixture, GlobalAttributesInTheirOrderWithComputedOnesOverriding)
+{
+    VeDatProfile& p1 = Profile(At(3, 6), '1', 43.5, 7.25);
+    SeriesRecord(p1, 13.0, 1234.5678);
+    VeDatProfile& p2 = Profile(At(1, 12), '1', 42.0, -5.5);
+    SeriesRecord(p2, 13.0, 0.00001);
+    Set("title", "A mooring");
+    Set("id", "overridden");
+    Set("time_coverage_start", "overridden");
+    Set("quality_index", "A");
+    Set("data_type", "OceanSITES time-series data");
+    Set("unknown_key", "not written");
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    VeTestNetCdf nc(path);
+    EXPECT_THAT(nc.AttNames(""),
+                ElementsAre("data_type", "date_update", "history", "quality_index", "title", "id",
+                            "geospatial_lat_min", "geospatial_lat_max", "geospatial_lon_min", "geospatial_lon_max",
+                            "geospatial_vertical_min", "geospatial_vertical_max", "time_coverage_start",
+                            "time_coverage_end"));
+    EXPECT_EQ(nc.AttText("", "id"), "site");
+    EXPECT_EQ(nc.AttText("", "geospatial_lat_min"), "42");
+    EXPECT_EQ(nc.AttText("", "geospatial_lat_max"), "43.5");
+    EXPECT_EQ(nc.AttText("", "geospatial_lon_min"), "-5.5");
+    EXPECT_EQ(nc.AttText("", "geospatial_vertical_min"), "1e-05");
+    EXPECT_EQ(nc.AttText("", "geospatial_vertical_max"), "1234.57");
+    EXPECT_EQ(nc.AttText("", "time_coverage_start"), "2005-01-01T12:00:00Z");
+    EXPECT_EQ(nc.AttText("", "time_coverage_end"), "2005-01-03T06:00:00Z");
+    const std::string update = nc.AttText("", "date_update");
+    EXPECT_THAT(update, ::testing::MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z"));
+    EXPECT_EQ(nc.AttText("", "history"), update + " : Creation");
+    // TIME counts days since 1950-01-01.
+    EXPECT_DOUBLE_EQ(nc.Double("TIME", {1}), VeStcTools_ToJuld(At(1, 12), VeTime(VeDate(1, 1, 1950))));
+    EXPECT_DOUBLE_EQ(nc.Double("TIME", {1}), 20089.5);
+}
+
+TEST_F(WriterFixture, IdIsTheFileNameUpToItsFirstDot)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"site.2005.nc", "site"}, {"plain", "plain"}, {".hidden.nc", ""}};
+    SeriesRecord(Profile(At(1)), 13.0, 10.0);
+    for (const auto& c : cases) {
+        path = dir.File(c.first);
+        ASSERT_EQ(Write().status, 0);
+        EXPECT_EQ(VeTestNetCdf(path).AttText("", "id"), c.second) << c.first;
+    }
+}
+
+// Series A at 10 m samples at t1 and t2, series B at 20 m at t2 and t3; B is
+// listed first in the file, so at t2 the deeper record comes first.
+TEST_F(WriterFixture, EveryRecordGoesToTheIndexOfItsOwnDepth)
+{
+    SeriesRecord(Profile(At(1)), 11.0, 10.0, '1');
+    VeDatProfile& t2 = Profile(At(2));
+    SeriesRecord(t2, 22.0, 20.0, '2');
+    SeriesRecord(t2, 12.0, 10.0, '3');
+    SeriesRecord(Profile(At(3)), 23.0, 20.0, '4');
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "<warning>"), 2);   // the two standard_name warnings only
+
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.DimLength("DEPTH"), 2);
+    EXPECT_EQ(nc.Float("DEPTH", {0}), 10.0f);
+    EXPECT_EQ(nc.Float("DEPTH", {1}), 20.0f);
+    EXPECT_EQ(nc.Byte("DEPTH_QC", {0}), 1);   // the flag of the record that brought the depth first
+    EXPECT_EQ(nc.Byte("DEPTH_QC", {1}), 2);
+    struct Cell
+    {
+        unsigned long time, depth;
+        float temp;
+    };
+    for (const Cell& c : {Cell{0, 0, 11}, Cell{1, 0, 12}, Cell{1, 1, 22}, Cell{2, 1, 23}}) {
+        EXPECT_EQ(nc.Float("TEMP", {c.time, c.depth}), c.temp) << c.time << "," << c.depth;
+        EXPECT_EQ(nc.Float("DEPH", {c.time, c.depth}), c.depth == 0 ? 10.0f : 20.0f);
+        EXPECT_EQ(nc.Char("TEMP_DM", {c.time, c.depth}), 'R');
+    }
+    for (const Cell& c : {Cell{0, 1, 0}, Cell{2, 0, 0}}) {
+        EXPECT_EQ(nc.Float("TEMP", {c.time, c.depth}), NC_FILL_FLOAT);
+        EXPECT_EQ(nc.Byte("TEMP_QC", {c.time, c.depth}), -128);
+        EXPECT_EQ(nc.Char("TEMP_DM", {c.time, c.depth}), ' ');
+    }
+}
+
+// Without one depth per record the records go by their order: a record without
+// a depth, or a time stamp repeated within one series (two records of a
+// profile at one depth).
+TEST_F(WriterFixture, RecordsWithoutSeparateDepthsGoByTheirOrderWithAWarning)
+{
+    for (int repeated = 0; repeated < 2; ++repeated) {
+        profiles.clear();
+        SeriesRecord(Profile(At(1)), 11.0, 10.0);
+        VeDatProfile& p = Profile(At(2));
+        SeriesRecord(p, 12.0, 30.0);
+        if (repeated)
+            SeriesRecord(p, 13.0, 30.0);
+        else
+            Record(p, {VeDatMeasure("TEMP", 13.0, '1'), VeDatMeasure("DEPH", VeDat_k_undefinedDouble, '1')});
+        const VeTestRun run = Write();
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Count(run.out, "<warning>"), 3) << run.out;   // two standard_name warnings and the depth one
+
+        VeTestNetCdf nc(path);
+        EXPECT_EQ(nc.DimLength("DEPTH"), 2);   // the largest number of records in one profile
+        EXPECT_EQ(nc.Float("DEPTH", {0}), NC_FILL_FLOAT);
+        EXPECT_EQ(nc.Byte("DEPTH_QC", {1}), -128);
+        EXPECT_EQ(nc.Float("TEMP", {0, 0}), 11.0f);
+        EXPECT_EQ(nc.Float("TEMP", {1, 0}), 12.0f);
+        EXPECT_EQ(nc.Float("TEMP", {1, 1}), 13.0f);
+    }
+}
+
+TEST_F(WriterFixture, UndatedProfileKeepsFillsAndLeavesTheCoverageToTheOthers)
+{
+    SeriesRecord(Profile(VeDat_k_undefinedDateTime, '1', VeDat_k_undefinedDouble, 7.0), 10.0, 10.0);
+    SeriesRecord(Profile(At(2), '1'), 11.0, 10.0);
+    SeriesRecord(Profile(At(4), 'A'), 12.0, 10.0);   // a flag that is not a digit
+    ASSERT_EQ(Write().status, 0);
+
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.AttText("", "time_coverage_start"), "2005-01-02T00:00:00Z");
+    EXPECT_EQ(nc.AttText("", "time_coverage_end"), "2005-01-04T00:00:00Z");
+    EXPECT_EQ(nc.AttText("", "geospatial_lon_min"), "7");   // the lone longitude still counts
+    EXPECT_EQ(nc.Double("TIME", {0}), NC_FILL_DOUBLE);
+    EXPECT_EQ(nc.Byte("TIME_QC", {0}), -128);
+    EXPECT_EQ(nc.Byte("TIME_QC", {1}), 1);
+    EXPECT_EQ(nc.Byte("TIME_QC", {2}), -128);   // 'A' is not written
+    EXPECT_EQ(nc.Float("LATITUDE", {0}), NC_FILL_FLOAT);
+    EXPECT_EQ(nc.Float("LONGITUDE", {0}), NC_FILL_FLOAT);
+    EXPECT_EQ(nc.Byte("POSITION_QC", {0}), -128);
+    EXPECT_EQ(nc.Float("TEMP", {0, 0}), 10.0f);
+}
+
+TEST_F(WriterFixture, NoDatedProfileLeavesBothCoverageEndsBlank)
+{
+    SeriesRecord(Profile(VeDat_k_undefinedDateTime), 10.0, 10.0);
+    ASSERT_EQ(Write().status, 0);
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.AttText("", "time_coverage_start"), " ");
+    EXPECT_EQ(nc.AttText("", "time_coverage_end"), " ");
+}
+
+// A profile that was not among those given to Init: a parameter without a
+// variable (8623), or a depth that is not on the depth axis.
+TEST_F(WriterFixture, FailingRunLeavesTheOutputUntouchedAndNoTemporaryFile)
+{
+    dir.Write("site.2005.nc", "previous file");
+    SeriesRecord(Profile(At(1)), 10.0, 10.0);
+    const std::pair<VeDatMeasure, int> cases[] = {{VeDatMeasure("PSAL", 38.0, '1'), 8623},
+                                                  {VeDatMeasure("TEMP", 14.0, '1'), 5231}};
+    for (const auto& c : cases) {
+        VeDatProfile foreign;
+        VeDatLeveledRecord record;
+        record.AddMeasure(c.first);
+        record.AddMeasure(VeDatMeasure("DEPH", 55.0, '1'));
+        foreign.AddRecord(&record);
+        const VeTestRun run = Write([&](VeDfaOceanSiteTimeSeriesFile& w) { w.SetProfile(foreign, 0); });
+        EXPECT_EQ(run.status, 255);
+        EXPECT_THAT(VeTestRecordNumbers(run.err), ElementsAre(std::make_pair(6, c.second), std::make_pair(6, 5206)));
+        EXPECT_THAT(VeTestFolderEntries(dir.Path()), ElementsAre("site.2005.nc"));
+        EXPECT_EQ(VeTestReadFile(path), "previous file");
+    }
+}
+
+TEST_F(WriterFixture, CodeNamedLikeAFixedVariableEndsTheDefinition)
+{
+    Record(Profile(At(1)), {VeDatMeasure("DEPTH", 1.0, '1')});
+    const VeTestRun run = Write();
+    EXPECT_EQ(run.status, 255);
+    EXPECT_THAT(VeTestRecordNumbers(run.err),
+                ElementsAre(std::make_pair(6, 5216), std::make_pair(6, 5203), std::make_pair(6, 5201)));
+    EXPECT_NE(run.err.find("VeDfaOceanSiteTimeSeriesFile 1.19 991\n"), std::string::npos);
+    EXPECT_TRUE(VeTestFolderEntries(dir.Path()).empty());
+}
