@@ -14,7 +14,7 @@ work=${VE_WORK:-$top/work}
 mkdir -p "$work/reports"
 work=$(cd "$work" && pwd)
 sed -e "s|@WORK@|$work|g" -e "s|@CATALOGUES@|$top/build/cat|g" example/velmoran.conf.template >"$work/velmoran.conf"
-output=$work/LION_timeseries.nc
+output=$work/DYFAMED_timeseries.nc
 status=0
 VELMORAN_CONF=$work/velmoran.conf build/MedatlasOceanSiteTimeSeriesConverter \
   example/oceansites_parameters.par example/medatlas_timeseries.txt "$output" || status=$?

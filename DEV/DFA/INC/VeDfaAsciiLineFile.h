@@ -7,6 +7,8 @@
 #ifndef VEDFAASCIILINEFILE_H
 #define VEDFAASCIILINEFILE_H
 
+#include "VeDfaInputBuffer.h"
+
 #include <fstream>
 #include <string>
 
@@ -56,6 +58,7 @@ private:
     std::string fileName;
     std::string currentLine;
     int lineNumber;
+    VeDfaInputBuffer input;   // the stream's buffer while the file is open for reading
 };
 
 #endif

@@ -41,7 +41,17 @@ void VeDfaAsciiLineFile::SetFileName(const std::string& name) { fileName = name;
 void VeDfaAsciiLineFile::Open(VeDfaAsciiLineFile_e_openMode mode)
 {
     k_unit.Trace(__LINE__, 3101, [&] {
-        open(fileName.c_str(), StreamMode(mode));
+        if (mode == VeDfaAsciiLineFile_k_read) {
+            // Input goes through a buffer that gives way to a noted signal.
+            clear();
+            if (input.Open(fileName)) {
+                std::ios::rdbuf(&input);
+            } else {
+                setstate(std::ios_base::failbit);
+            }
+        } else {
+            open(fileName.c_str(), StreamMode(mode));
+        }
         if (bad() || fail()) k_unit.Raise(__LINE__, 3100, fileName);
         currentLine = "";
         lineNumber = (mode == VeDfaAsciiLineFile_k_read) ? 0 : 1;
@@ -51,7 +61,13 @@ void VeDfaAsciiLineFile::Open(VeDfaAsciiLineFile_e_openMode mode)
 void VeDfaAsciiLineFile::Close()
 {
     k_unit.Trace(__LINE__, 3102, [&] {
-        close();
+        if (input.IsOpen()) {
+            input.Close();
+            std::ios::rdbuf(std::fstream::rdbuf());
+            clear();
+        } else {
+            close();
+        }
         currentLine = "";
         lineNumber = 0;
     });

@@ -38,6 +38,8 @@ public:
     // or SIGXFSZ, if one arrived since the last call. The program calls it at
     // points where raising an error is safe.
     static void DeliverPending();
+    // 1 while a noted signal waits for its safe point.
+    static int HasPending();
 
     static void BloquerSignalFinFils();
     static void RelacherSignalFinFils();

@@ -212,6 +212,8 @@ void VeStcSignal::DeliverPending()
     if (handler != nullptr) handler(signalNumber);
 }
 
+int VeStcSignal::HasPending() { return g_pending != 0 ? 1 : 0; }
+
 void VeStcSignal::BloquerSignalFinFils() { SetChildHeld(SIG_BLOCK); }
 
 void VeStcSignal::RelacherSignalFinFils() { SetChildHeld(SIG_UNBLOCK); }

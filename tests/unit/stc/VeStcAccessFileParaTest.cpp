@@ -219,7 +219,7 @@ TEST(VeStcAccessFileParaTest, ExampleParameterFileFlattensWhole)
             if (keys.at(i) == key) return values.at(i);
         return std::string("<missing>");
     };
-    EXPECT_EQ(at("platform_code"), "LION");
+    EXPECT_EQ(at("platform_code"), "DYFAMED");
     EXPECT_EQ(at("temp.units"), "degree_Celsius");
     EXPECT_EQ(at("ewct.units"), "cm s-1");
     for (const std::string& key : keys) EXPECT_EQ(key.find_first_of(" \n{}"), std::string::npos) << key;
