@@ -23,8 +23,8 @@ std::vector<std::string>& Registered()
 
 extern "C" void RemoveRegisteredFiles()
 {
+    // Only unlink: this also runs on the terminate handler's way out, in any state.
     for (const std::string& file : Registered()) unlink(file.c_str());
-    Registered().clear();
 }
 
 void Register(const std::string& file)
@@ -32,6 +32,7 @@ void Register(const std::string& file)
     static int handlerInstalled = 0;
     if (!handlerInstalled) {
         std::atexit(&RemoveRegisteredFiles);
+        std::at_quick_exit(&RemoveRegisteredFiles);   // the terminate handler's way out
         handlerInstalled = 1;
     }
     Registered().push_back(file);

@@ -52,7 +52,10 @@ std::string VeStcError::GetDate()
 void VeStcError::HandleNoCatch()
 {
     Print("[VeStcError 1.6 407] Fatal error : no catch for an exeption\n");
-    std::_Exit(255);
+    // quick_exit runs only the handlers registered for it (removal of a
+    // half-written output), not the static destructors: the process may be in
+    // any state here.
+    std::quick_exit(255);
 }
 
 std::string VeStcError::ComposeRecord(const std::string& date, const std::string& location, int systemId,
