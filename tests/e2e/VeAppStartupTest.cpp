@@ -130,3 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFailure{"ReportFolderMissing", Conf("@CAT@", "@DIR@/no/such/dir", "@LOG@"), {},
                      {{4, 1103}, {4, 1104}, {1, 15803}}, false}),
     [](const ::testing::TestParamInfo<SetupFailure>& info) { return std::string(info.param.name); });
+
+TEST(VeAppStartupTest, UnsetConfigurationVariable)
+{
+    VeTestConverter converter;
+    VeTestEnv env;
+    env.unset.push_back("VELMORAN_CONF");
+    const VeTestRun run = VeTestRunProgram(VE_TEST_PROGRAM, {"p", "m", "o"}, env, converter.Dir().Path());
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(VeTestRecordNumbers(run.err), (Numbers{{4, 101}, {1, 15803}}));
+    // The fixed line stands between the configuration's record and 15803.
+    const std::size_t line = run.err.find(k_configLine);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_LT(run.err.find("00400101"), line);
+    EXPECT_GT(run.err.find("00115803"), line);
+    EXPECT_TRUE(converter.ReportFiles().empty());
+    EXPECT_TRUE(run.out.empty());
+}
