@@ -1,0 +1,19 @@
+// Run reports of end-to-end runs read back element by element, and the
+// catalogue texts that the program writes into them.
+#ifndef VETESTRUNREPORT_H
+#define VETESTRUNREPORT_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// (element name, value) of every one-line element inside the root element, in order.
+std::vector<std::pair<std::string, std::string>> VeTestReportElements(const std::string& report);
+// The value of the one element of that name ("" and a test failure when it is not there once).
+std::string VeTestReportValue(const std::string& report, const std::string& name);
+
+// Texts of the build's compiled catalogues.
+std::string VeTestInfoText(int systemId, int number);
+std::string VeTestErrorText(int systemId, int number);
+
+#endif
