@@ -241,6 +241,7 @@ TEST(VeAppConversionTest, FailuresOfTheSteps)
         const std::string output = converter.Dir().File(c.output);
         const VeTestRun run = converter.Run({parameters, medatlas, output});
         EXPECT_EQ(run.status, 255) << c.what;
+        EXPECT_EQ(run.out, converter.Report()) << c.what;
         EXPECT_EQ(VeTestRecordNumbers(converter.Log()), c.records) << c.what;
         const Elements outcome = Outcome(converter.Report());
         ASSERT_EQ(outcome.size(), 2u) << c.what << "\n" << converter.Report();
@@ -281,4 +282,17 @@ TEST(VeAppConversionTest, HeaderWithoutInstitutionGivesABlankInstitution)
     ASSERT_EQ(run.status, 0) << converter.Log();
     EXPECT_EQ(VeTestNetCdf(output).AttText("", "institution"), " ");
     EXPECT_EQ(VeTestReportValue(converter.Report(), VeTestInfoText(1, 15814)), " ");
+}
+
+TEST(VeAppConversionTest, ReportStaysWellFormedWithMarkupInADetail)
+{
+    VeTestConverter converter;
+    const std::string medatlas = converter.Dir().File("a&b<c>.txt");
+    const VeTestRun run = converter.Run({ExampleParameters(), medatlas, converter.Dir().File("out.nc")});
+    EXPECT_EQ(run.status, 255);
+    const std::string detail = VeTestParseRecords(converter.Log()).at(0).textAndDetail;
+    ASSERT_EQ(detail, VeTestErrorText(6, 3100) + medatlas);
+    EXPECT_EQ(VeTestReportValue(converter.Report(), "error"),
+              VeStcTools_ReplaceAll(VeStcTools_ReplaceAll(VeStcTools_ReplaceAll(detail, "&", "&amp;"), "<", "&lt;"),
+                                    ">", "&gt;"));
 }
