@@ -30,6 +30,8 @@ VeTime VeStcTools_ToDate(double days, const VeTime& reference);
 // 1 when the POSIX extended regular expression covers the whole text, else 0;
 // caseSensitive 0 ignores case. A pattern that does not compile raises.
 int VeStcTools_Match(const std::string& text, const std::string& pattern, int caseSensitive);
+// The same whole-text match without error record: -1 when the pattern does not compile.
+int VeStcTools_TryMatch(const std::string& text, const std::string& pattern, int caseSensitive);
 
 // Every occurrence of searched replaced by replacement (see the source for the order).
 std::string VeStcTools_ReplaceAll(const std::string& text, const std::string& searched,

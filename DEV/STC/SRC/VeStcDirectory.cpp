@@ -1,11 +1,11 @@
 // @(#) VELMORAN VeStcDirectory.cpp 1.3 08/10/24
 #include "VeStcDirectory.h"
 
+#include "VeStcTools.h"
+
 #include "VeStcError.h"
 
-#include <cstring>
 #include <dirent.h>
-#include <regex.h>
 #include <sys/stat.h>
 
 [[maybe_unused]] static const char* const VeStcDirectory_sccsId = "@(#) VELMORAN VeStcDirectory.cpp 1.3 08/10/24";
@@ -40,14 +40,7 @@ int VeStcDirectory::Exists(const std::string& path)
 
 int VeStcDirectory::Match(const std::string& text, const std::string& expression, int caseSensitive)
 {
-    regex_t compiled;
-    const int flags = REG_EXTENDED | (caseSensitive == 0 ? REG_ICASE : 0);
-    if (regcomp(&compiled, expression.c_str(), flags) != 0) return -1;
-    regmatch_t found;
-    const bool whole = regexec(&compiled, text.c_str(), 1, &found, 0) == 0 && found.rm_so == 0 &&
-                       static_cast<std::string::size_type>(found.rm_eo) == text.size();
-    regfree(&compiled);
-    return whole ? 1 : 0;
+    return VeStcTools_TryMatch(text, expression, caseSensitive);
 }
 
 // Entry names of a directory in the order the system returns them; none when

@@ -69,16 +69,23 @@ VeTime VeStcTools_ToDate(double days, const VeTime& reference)
     return VeTime(static_cast<std::uint32_t>(moved));
 }
 
+int VeStcTools_TryMatch(const std::string& text, const std::string& pattern, int caseSensitive)
+{
+    regex_t compiled;
+    const int flags = REG_EXTENDED | (caseSensitive ? 0 : REG_ICASE);
+    if (regcomp(&compiled, pattern.c_str(), flags) != 0) return -1;
+    regmatch_t match;
+    const bool found = regexec(&compiled, text.c_str(), 1, &match, 0) == 0;
+    regfree(&compiled);
+    return found && match.rm_so == 0 && static_cast<std::size_t>(match.rm_eo) == text.size() ? 1 : 0;
+}
+
 int VeStcTools_Match(const std::string& text, const std::string& pattern, int caseSensitive)
 {
     return k_unit.Trace(VeStcUnit::k_noLine, 1203, [&] {
-        regex_t compiled;
-        const int flags = REG_EXTENDED | (caseSensitive ? 0 : REG_ICASE);
-        if (regcomp(&compiled, pattern.c_str(), flags) != 0) k_unit.Raise(VeStcUnit::k_noLine, 1202);
-        regmatch_t match;
-        const bool found = regexec(&compiled, text.c_str(), 1, &match, 0) == 0;
-        regfree(&compiled);
-        return found && match.rm_so == 0 && static_cast<std::size_t>(match.rm_eo) == text.size() ? 1 : 0;
+        const int result = VeStcTools_TryMatch(text, pattern, caseSensitive);
+        if (result < 0) k_unit.Raise(VeStcUnit::k_noLine, 1202);
+        return result;
     });
 }
 
