@@ -5,6 +5,7 @@
 
 #include "VeStcError.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
