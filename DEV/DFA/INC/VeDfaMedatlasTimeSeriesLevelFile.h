@@ -35,6 +35,15 @@ public:
     // Checks the whole opened file and appends one text per deviation.
     void CheckContent(std::vector<std::string>& deviations);
 
+    // Columns of a line of date, time, position and depth, with its tags.
+    struct PositionLineLayout
+    {
+        const std::string *dateTag, *timeTag, *latitudeTag, *longitudeTag, *depthTag;
+        unsigned int dateTagColumn, dayColumn, timeTagColumn, timeColumn, latitudeTagColumn, latitudeColumn,
+            latitudeMinutesColumn, longitudeTagColumn, longitudeColumn, longitudeMinutesColumn, depthTagColumn,
+            depthColumn, qualityTagColumn, flagsColumn;
+    };
+
 private:
     void ReadFileHeader();
     void ReadSerieHeader(VeDatTechDataList& serie, int& parameterCount, int& recordLineCount);
@@ -59,6 +68,7 @@ private:
     void CheckDate(std::vector<std::string>& deviations, unsigned int dayColumn, unsigned int monthColumn,
                    unsigned int yearColumn, int number);
     void CheckTime(std::vector<std::string>& deviations, unsigned int start);
+    void CheckPositionLine(std::vector<std::string>& deviations, const PositionLineLayout& layout);
     void CheckAngle(std::vector<std::string>& deviations, unsigned int hemisphereColumn, const std::string& hemispheres,
                     unsigned int degreeWidth, int maxDegrees, unsigned int minuteColumn, int number);
     void CheckBottomDepth(std::vector<std::string>& deviations, unsigned int start, unsigned int length);

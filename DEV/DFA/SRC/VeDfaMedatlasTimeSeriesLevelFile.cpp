@@ -395,6 +395,35 @@ void VeDfaMedatlasTimeSeriesLevelFile::CheckFileHeader(std::vector<std::string>&
     });
 }
 
+namespace
+{
+// The series' start line (DATE, TIME, LAT, LON, DEPTH) and its end line (EDATE,
+// ETIME, ELAT, ELON, EDEPTH) hold the same fields at other columns.
+const VeDfaMedatlasTimeSeriesLevelFile::PositionLineLayout k_startLine = {
+    &VeDfa_k_dateTag, &VeDfa_k_timeTag, &VeDfa_k_latitudeTag, &VeDfa_k_longitudeTag, &VeDfa_k_depthTag,
+    1, 6, 15, 20, 25, 29, 33, 39, 43, 48, 54, 60, 67, 70};
+const VeDfaMedatlasTimeSeriesLevelFile::PositionLineLayout k_endLine = {
+    &VeDfa_k_edateTag, &VeDfa_k_etimeTag, &VeDfa_k_elatitudeTag, &VeDfa_k_elongitudeTag, &VeDfa_k_edepthTag,
+    1, 7, 16, 22, 27, 32, 36, 42, 47, 52, 58, 65, 72, 75};
+}
+
+void VeDfaMedatlasTimeSeriesLevelFile::CheckPositionLine(std::vector<std::string>& deviations,
+                                                         const PositionLineLayout& l)
+{
+    CheckTag(deviations, l.dateTagColumn, *l.dateTag);
+    CheckDate(deviations, l.dayColumn, l.dayColumn + 2, l.dayColumn + 4, 10609);
+    CheckTag(deviations, l.timeTagColumn, *l.timeTag);
+    CheckTime(deviations, l.timeColumn);
+    CheckTag(deviations, l.latitudeTagColumn, *l.latitudeTag);
+    CheckAngle(deviations, l.latitudeColumn, "NS", 2, 90, l.latitudeMinutesColumn, 10611);
+    CheckTag(deviations, l.longitudeTagColumn, *l.longitudeTag);
+    CheckAngle(deviations, l.longitudeColumn, "EW", 3, 180, l.longitudeMinutesColumn, 10612);
+    CheckTag(deviations, l.depthTagColumn, *l.depthTag);
+    CheckBottomDepth(deviations, l.depthColumn, 6);
+    CheckTag(deviations, l.qualityTagColumn, VeDfa_k_qualityControlTag);
+    CheckFlags(deviations, l.flagsColumn, 4);
+}
+
 void VeDfaMedatlasTimeSeriesLevelFile::CheckSerieHeader(std::vector<std::string>& deviations, int& parameterCount,
                                                         int& recordLineCount, const std::string& cruiseReference)
 {
@@ -406,18 +435,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::CheckSerieHeader(std::vector<std::string>
 
         ReadLine();
         CheckStar(deviations);
-        CheckTag(deviations, 1, VeDfa_k_dateTag);
-        CheckDate(deviations, 6, 8, 10, 10609);
-        CheckTag(deviations, 15, VeDfa_k_timeTag);
-        CheckTime(deviations, 20);
-        CheckTag(deviations, 25, VeDfa_k_latitudeTag);
-        CheckAngle(deviations, 29, "NS", 2, 90, 33, 10611);
-        CheckTag(deviations, 39, VeDfa_k_longitudeTag);
-        CheckAngle(deviations, 43, "EW", 3, 180, 48, 10612);
-        CheckTag(deviations, 54, VeDfa_k_depthTag);
-        CheckBottomDepth(deviations, 60, 6);
-        CheckTag(deviations, 67, VeDfa_k_qualityControlTag);
-        CheckFlags(deviations, 70, 4);
+        CheckPositionLine(deviations, k_startLine);
 
         ReadLine();
         CheckStar(deviations);
@@ -452,18 +470,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::CheckSerieHeader(std::vector<std::string>
 
         ReadLine();
         CheckStar(deviations);
-        CheckTag(deviations, 1, VeDfa_k_edateTag);
-        CheckDate(deviations, 7, 9, 11, 10609);
-        CheckTag(deviations, 16, VeDfa_k_etimeTag);
-        CheckTime(deviations, 22);
-        CheckTag(deviations, 27, VeDfa_k_elatitudeTag);
-        CheckAngle(deviations, 32, "NS", 2, 90, 36, 10611);
-        CheckTag(deviations, 42, VeDfa_k_elongitudeTag);
-        CheckAngle(deviations, 47, "EW", 3, 180, 52, 10612);
-        CheckTag(deviations, 58, VeDfa_k_edepthTag);
-        CheckBottomDepth(deviations, 65, 6);
-        CheckTag(deviations, 72, VeDfa_k_qualityControlTag);
-        CheckFlags(deviations, 75, 4);
+        CheckPositionLine(deviations, k_endLine);
 
         ReadLine();
         CheckTag(deviations, 1, VeDfa_k_sendorDepthTag);
