@@ -101,14 +101,14 @@ public:
         RefuseEmpty(key);
         const int index = IndexOf(key);
         if (index != -1) Erase(index);
-        entries.push_back(entry);
+        Push(entry);
     }
 
     // Appends even when the key is already present; lookups find the earlier one.
     void Append(const Entry& entry)
     {
         RefuseEmpty(Traits::KeyOf(entry));
-        entries.push_back(entry);
+        Push(entry);
     }
 
     // Overwrites in place without looking at keys.
@@ -139,6 +139,16 @@ private:
     void RefuseEmpty(const Key& key) const
     {
         if (Traits::IsEmptyKey(key)) Traits::Unit().Raise(__LINE__, Traits::k_emptyKey);
+    }
+
+    // Short lists (a record's few measures, of which a run holds millions) grow
+    // one entry at a time, so that they hold no spare room; longer ones grow as usual.
+    void Push(const Entry& entry)
+    {
+        constexpr std::size_t k_exactGrowthLimit = 8;
+        if (entries.size() == entries.capacity() && entries.size() < k_exactGrowthLimit)
+            entries.reserve(entries.size() + 1);
+        entries.push_back(entry);
     }
 
     Entry Erase(int index)

@@ -3,11 +3,15 @@
 // One measured value of one parameter: the type code naming the parameter (the
 // measure's key within a record), the value and a quality flag character.
 // A measure stores whatever it is given.
+//
+// A conversion holds millions of measures over a handful of types, so the type
+// text is kept once for the whole process and a measure holds its number.
 #ifndef VEDATMEASURE_H
 #define VEDATMEASURE_H
 
 #include "VeDatDefs.h"
 
+#include <cstdint>
 #include <string>
 
 class VeDatMeasure
@@ -17,8 +21,8 @@ public:
     VeDatMeasure(const std::string& type, double value, char quality);
     virtual ~VeDatMeasure();
 
-    std::string GetType() const { return type; }
-    void SetType(const std::string& value) { type = value; }
+    const std::string& GetType() const;
+    void SetType(const std::string& value);
     double GetValue() const { return value; }
     void SetValue(double newValue) { value = newValue; }
     char GetQuality() const { return quality; }
@@ -32,8 +36,8 @@ public:
     bool operator!=(const VeDatMeasure& other) const { return !(*this == other); }
 
 private:
-    std::string type = VeDat_k_undefinedString;
     double value = VeDat_k_undefinedDouble;
+    std::uint32_t type = 0;   // number of the type text; 0 is the empty text
     char quality = VeDat_k_undefinedChar;
 };
 

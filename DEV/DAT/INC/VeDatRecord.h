@@ -83,7 +83,7 @@ public:
 
     struct Keys : VeDatTextKeys
     {
-        static Key KeyOf(const VeDatMeasure& m) { return m.GetType(); }
+        static const Key& KeyOf(const VeDatMeasure& m) { return m.GetType(); }
         static const VeStcUnit& Unit();
         static constexpr int k_badIndex = 4500;
         static constexpr int k_notFound = 4502;

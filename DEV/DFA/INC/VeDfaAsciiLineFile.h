@@ -36,7 +36,7 @@ public:
     void WriteLine(const std::string& tail, int strip);
     int CheckEof();
 
-    std::string GetCurrentLine() const { return currentLine; }
+    const std::string& GetCurrentLine() const { return currentLine; }
     int GetCurrentLineNumber() const { return lineNumber; }
 
     std::string GetStringValue(unsigned int start, unsigned int length, int strip) const;

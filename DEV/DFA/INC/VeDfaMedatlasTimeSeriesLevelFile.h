@@ -14,7 +14,9 @@
 #include "VeDatTechFileData.h"
 #include "VeTime.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class VeDatProfile;
@@ -48,7 +50,7 @@ private:
     void ReadFileHeader();
     void ReadSerieHeader(VeDatTechDataList& serie, int& parameterCount, int& recordLineCount);
     void ReadSerieDatas(const VeDatTechDataList& serie, int parameterCount, int recordLineCount, int level);
-    VeDatProfile* GetProfile(const VeTime& dateTime, char dateTimeQuality, VeDatTechDataList serie);
+    VeDatProfile* GetProfile(const VeTime& dateTime, char dateTimeQuality, const VeDatTechDataList& serie);
 
     void CheckFileHeader(std::vector<std::string>& deviations, std::string& cruiseReference);
     void CheckSerieHeader(std::vector<std::string>& deviations, int& parameterCount, int& recordLineCount,
@@ -80,6 +82,8 @@ private:
     VeDatPhysicalParameterList timeParameters;
     VeDatTechFileData techFileData;
     std::vector<VeDatProfile*> profiles;
+    // The profile of each time stamp, beside the list that keeps their order.
+    std::unordered_map<std::uint32_t, VeDatProfile*> profileByTime;
 };
 
 #endif

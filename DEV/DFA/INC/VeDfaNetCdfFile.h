@@ -170,6 +170,10 @@ protected:
     // the finished file onto `path`, while destruction without Close (a run
     // that failed) removes it, so `path` only ever holds a complete file.
     void OpenStaged(const std::string& path);
+    // The value the library fills the variable's unwritten cells with (its
+    // _FillValue attribute, else the library's default for its type), stored
+    // into `value` as the variable's type.
+    void GetVarFill(const std::string& var, void* value) const;
 
 private:
     // Open and OpenStaged; the error record names `path` and `mode`.

@@ -2,9 +2,13 @@
 //
 // Writer of one OceanSITES time-series file: from a list of profiles and a
 // configuration list it derives the time, position and depth ranges, the
-// parameter codes and the depth axis, defines the whole file, and writes the
+// parameter codes and the depth axis, defines the whole file, and takes the
 // profiles one at a time. Calling order: Open, SetConfig, Init, SetProfile for
 // each profile in list order, GetGf3Codes, GetConfig, Close.
+//
+// SetProfile places the values in per-variable arrays, preset to each
+// variable's fill value; Close writes every array in slices of rows (a noted
+// signal is delivered between slices) and then closes the file.
 //
 // Opened with "Replace", the file is written under a temporary name beside the
 // output path and appears there only when Close has completed it.
@@ -17,6 +21,7 @@
 #include "VeTime.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class VeDatProfile;
@@ -35,6 +40,8 @@ public:
     void SetConfig(const VeDatTechDataList& configuration) { config = configuration; }
     void Init(const std::vector<VeDatProfile*>& profiles);
     void SetProfile(const VeDatProfile& profile, int index);
+    // Writes the values the profiles gave, then closes the file.
+    void Close();
     void GetGf3Codes(std::vector<std::string>& codes) const { codes = gf3Codes; }
     void GetConfig(VeDatTechDataList& configuration) const { configuration = config; }
 
@@ -63,7 +70,29 @@ private:
     void AddVarAtts(const std::string& var, const std::vector<VeDfaAttributeSpec>& table);
     void AddParameterAtts(const std::string& code);
     void AddConfigEntry(const std::string& code, const std::string& value);
-    // Writes a flag's digit as a byte; any other character leaves the fill value.
+    // The cells of one variable along TIME (or POSITION): `width` cells a row,
+    // preset to the variable's fill value.
+    template <class T> struct Column
+    {
+        std::string var;
+        long width = 1;
+        std::vector<T> cells;
+        T& At(long row, long level) { return cells[row * width + (level < 0 ? 0 : level)]; }
+    };
+    struct ParameterColumns
+    {
+        Column<float> values;
+        Column<unsigned char> flags;
+        Column<char> modes;
+    };
+
+    template <class T> void InitColumn(Column<T>& column, const std::string& var, long width);
+    void InitColumns();
+    // Writes rows [0, rows) of a column, `sliceRows` rows a call.
+    template <class T> void WriteColumn(const Column<T>& column, long rows, long sliceRows);
+    void WriteColumns();
+    // A flag's digit as a byte; any other character leaves the fill value.
+    static void SetFlag(Column<unsigned char>& column, char flag, long row, long level);
     void PutFlag(const std::string& var, char flag, long i, long j);
     // The DEPTH index of record j of a profile.
     long DepthIndex(const VeDatRecord& record, int j) const;
@@ -71,9 +100,23 @@ private:
     std::string outputPath;
     VeDatTechDataList config;
     std::vector<std::string> gf3Codes;
-    // The DEPTH axis, ascending, when every record is placed by its own depth;
-    // empty when records are placed by their order in the profile.
-    std::vector<double> depthAxis;
+    // The index of each depth on the DEPTH axis, when every record is placed by
+    // its own depth; empty when records are placed by their order in the profile.
+    std::unordered_map<double, long> depthIndex;
+
+    // The values of every profile until Close writes them: rows are profile
+    // indices; timeRows and positionRows are one more than the last row that got
+    // a value along TIME and along POSITION.
+    long rowCount = 0;
+    long timeRows = 0;
+    long positionRows = 0;
+    Column<double> times;
+    Column<unsigned char> timeFlags;
+    Column<float> latitudes;
+    Column<float> longitudes;
+    Column<unsigned char> positionFlags;
+    std::vector<ParameterColumns> parameters;   // in the order of gf3Codes
+    std::unordered_map<std::string, std::size_t> parameterIndex;
 };
 
 #endif

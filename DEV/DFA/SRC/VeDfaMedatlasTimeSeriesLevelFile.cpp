@@ -136,6 +136,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadContent()
         int level = 0;
         techFileData = VeDatTechFileData();
         profiles.clear();
+        profileByTime.clear();
         ReadFileHeader();
         while (!eof()) {
             int parameterCount = 0;
@@ -239,61 +240,73 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
                                                       int recordLineCount, int level)
 {
     k_unit.Trace(__LINE__, 10604, [&] {
-        std::vector<std::string> codes;
-        std::vector<std::string> defaults;
-        for (int i = 1; i <= parameterCount; ++i) {
-            codes.push_back(serie.GetTechData(k_serieParameters, i).GetStringValue());
-            defaults.push_back(serie.GetTechData(k_serieDefValues, i).GetStringValue());
+        // What every data line of the series shares is worked out once: the
+        // measure each column gives (time columns give none), its default value,
+        // the columns of day, month, year and time, and the depth measure.
+        const std::size_t n = static_cast<std::size_t>(parameterCount);
+        std::vector<VeDatMeasure> measures(n);
+        std::vector<std::string> defaults(n);
+        std::vector<char> isTime(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int position = static_cast<int>(i) + 1;
+            const std::string& code = serie.GetTechData(k_serieParameters, position).GetStringValue();
+            measures[i].SetType(code);
+            defaults[i] = serie.GetTechData(k_serieDefValues, position).GetStringValue();
+            isTime[i] = IsTimeCode(code);
         }
-        const double depth = serie.GetTechData(k_depth).GetDoubleValue();
-        const char depthQuality = FirstChar(serie.GetTechData(k_depthQc).GetStringValue());
+        const std::string* const timeCodes[4] = {&VeDfa_k_ppDayxGf3Code, &VeDfa_k_ppMnthGf3Code,
+                                                 &VeDfa_k_ppYearGf3Code, &VeDfa_k_ppTimeGf3Code};
+        std::size_t timeColumns[4];
+        for (int t = 0; t < 4; ++t) {
+            timeColumns[t] = 0;
+            while (timeColumns[t] < n && measures[timeColumns[t]].GetType() != *timeCodes[t]) ++timeColumns[t];
+        }
+        const VeDatMeasure depth(VeDat_k_GF3Depth, serie.GetTechData(k_depth).GetDoubleValue(),
+                                 FirstChar(serie.GetTechData(k_depthQc).GetStringValue()));
 
+        std::vector<std::string> fields;
         ReadLine();
         for (int j = 0; j < recordLineCount; ++j) {
             std::unique_ptr<VeDatLeveledRecord> record(new VeDatLeveledRecord());
             record->SetLevel(level);
 
             ReadLine();
-            std::vector<std::string> fields;
             VeStcTools_Split(GetCurrentLine(), ' ', fields, 1);
             if (fields.empty()) k_unit.Raise(__LINE__, k_emptyDataLine, LineTag().substr(1));
-            if (fields.size() < codes.size())
+            if (fields.size() < n)
                 k_unit.Raise(__LINE__, k_missingDataField, VeStcTools_ToString(static_cast<int>(fields.size()), "%d") +
                                                                 LineTag());
             const std::string& flags = fields.back();
 
             // The date-time and its flag: each time flag is compared with the one
             // before it in the order day, month, year, time, not with the result.
-            std::string timeFields[4];
             char timeFlags[4];
-            const std::string timeCodes[4] = {VeDfa_k_ppDayxGf3Code, VeDfa_k_ppMnthGf3Code, VeDfa_k_ppYearGf3Code,
-                                              VeDfa_k_ppTimeGf3Code};
             for (int t = 0; t < 4; ++t) {
-                std::size_t k = 0;
-                while (k < codes.size() && codes[k] != timeCodes[t]) ++k;
-                if (k == codes.size()) k_unit.Raise(__LINE__, k_missingTimeColumn, timeCodes[t] + LineTag());
-                timeFields[t] = fields.at(k);
-                timeFlags[t] = FlagAt(flags, k);
+                if (timeColumns[t] == n) k_unit.Raise(__LINE__, k_missingTimeColumn, *timeCodes[t] + LineTag());
+                timeFlags[t] = FlagAt(flags, timeColumns[t]);
             }
             char quality = timeFlags[0];
             for (int t = 1; t < 4; ++t)
                 if (QualityRank(timeFlags[t]) > QualityRank(timeFlags[t - 1])) quality = timeFlags[t];
 
-            const std::string& hhmmss = timeFields[3];
+            const std::string& hhmmss = fields[timeColumns[3]];
             if (hhmmss.size() < 4) k_unit.Raise(__LINE__, k_shortTimeField, hhmmss + LineTag());
-            const VeDate date(std::atoi(timeFields[0].c_str()), std::atoi(timeFields[1].c_str()),
-                              std::atoi(timeFields[2].c_str()));
+            const VeDate date(std::atoi(fields[timeColumns[0]].c_str()), std::atoi(fields[timeColumns[1]].c_str()),
+                              std::atoi(fields[timeColumns[2]].c_str()));
             const VeTime dateTime(date, std::atoi(hhmmss.substr(0, 2).c_str()), std::atoi(hhmmss.substr(2, 2).c_str()),
                                   std::atoi(hhmmss.substr(4, 2).c_str()));
 
             VeDatProfile* profile = GetProfile(dateTime, quality, serie);
 
-            for (std::size_t i = 0; i < codes.size(); ++i) {
-                if (IsTimeCode(codes[i]) || fields.at(i) == defaults[i]) continue;
-                record->AddMeasure(VeDatMeasure(codes[i], std::atof(fields.at(i).c_str()), FlagAt(flags, i)));
+            for (std::size_t i = 0; i < n; ++i) {
+                if (isTime[i] || fields[i] == defaults[i]) continue;
+                VeDatMeasure& measure = measures[i];
+                measure.SetValue(std::atof(fields[i].c_str()));
+                measure.SetQuality(FlagAt(flags, i));
+                record->AddMeasure(measure);
             }
             if (record->GetMeasureCount() > 0) {
-                record->AddMeasure(VeDatMeasure(VeDat_k_GF3Depth, depth, depthQuality));
+                record->AddMeasure(depth);
                 profile->AddRecord(record.release());
             }
         }
@@ -302,11 +315,11 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
 }
 
 VeDatProfile* VeDfaMedatlasTimeSeriesLevelFile::GetProfile(const VeTime& dateTime, char dateTimeQuality,
-                                                           VeDatTechDataList serie)
+                                                           const VeDatTechDataList& serie)
 {
     return k_unit.Trace(__LINE__, 10609, [&] {
-        for (VeDatProfile* profile : profiles)
-            if (profile->GetDateTime() == dateTime) return profile;
+        VeDatProfile*& known = profileByTime[dateTime.Seconds()];
+        if (known != nullptr) return known;
         std::unique_ptr<VeDatProfile> profile(new VeDatProfile());
         profile->SetDateTime(dateTime);
         profile->SetDateTimeQuality(dateTimeQuality);
@@ -315,7 +328,8 @@ VeDatProfile* VeDfaMedatlasTimeSeriesLevelFile::GetProfile(const VeTime& dateTim
                                            VeDat_k_undefinedChar, VeDat_k_undefinedChar,
                                            FirstChar(serie.GetTechData(k_positionQc).GetStringValue())));
         profiles.push_back(profile.get());
-        return profile.release();
+        known = profile.release();
+        return known;
     });
 }
 

@@ -618,6 +618,12 @@ int VeDfaNetCdfFile::GetVarDim(const std::string& var, int i) const
     return dims[i];
 }
 
+void VeDfaNetCdfFile::GetVarFill(const std::string& var, void* value) const
+{
+    int noFill;
+    Check("nc_inq_var_fill", nc_inq_var_fill(handle, VarId(var), &noFill, value));
+}
+
 long VeDfaNetCdfFile::GetVarDimSize(const std::string& var, int i) const
 {
     std::size_t length;

@@ -11,10 +11,12 @@
 #include "VeStcDirectory.h"
 #include "VeStcError.h"
 #include "VeStcReport.h"
+#include "VeStcSignal.h"
 #include "VeStcTools.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 [[maybe_unused]] static const char* const VeDfaOceanSiteTimeSeriesFile_sccsId =
     "@(#) VELMORAN VeDfaOceanSiteTimeSeriesFile.cpp 1.19 08/10/24";
@@ -105,6 +107,8 @@ void VeDfaOceanSiteTimeSeriesFile::Init(const std::vector<VeDatProfile*>& profil
         InitVariables(depths, flags);
         ComputeDynamicAttributes(ranges);
         InitAttributes();
+        rowCount = static_cast<long>(profiles.size());
+        InitColumns();
     });
 }
 
@@ -159,37 +163,39 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const std::v
                                                                     std::vector<char>& flags)
 {
     k_unit.Trace(574, 5215, [&] {
+        // Depths are compared with ==, as the axis lookups do: an undefined
+        // number never matches, so it can never be placed.
         std::vector<std::pair<double, char>> axis;
+        std::unordered_set<double> onAxis;
+        std::unordered_set<double> inProfile;
         int placeable = 1;
         for (const VeDatProfile* profile : profiles) {
-            std::vector<double> inProfile;
+            inProfile.clear();
             for (int j = 0; placeable && j < profile->GetRecordCount(); ++j) {
                 const VeDatRecord& record = *profile->GetRecord(j);
                 const double depth = MeasureValue(record, VeDat_k_GF3Depth);
-                if (depth == VeDat_k_undefinedDouble ||
-                    std::find(inProfile.begin(), inProfile.end(), depth) != inProfile.end()) {
+                if (depth == VeDat_k_undefinedDouble || !inProfile.insert(depth).second) {
                     placeable = 0;
                     break;
                 }
-                inProfile.push_back(depth);
-                const auto known = std::find_if(axis.begin(), axis.end(), [&](const auto& d) { return d.first == depth; });
-                if (known == axis.end()) axis.emplace_back(depth, record.GetMeasure(VeDat_k_GF3Depth).GetQuality());
+                if (onAxis.insert(depth).second)
+                    axis.emplace_back(depth, record.GetMeasure(VeDat_k_GF3Depth).GetQuality());
             }
             if (!placeable) break;
         }
         depths.clear();
         flags.clear();
-        depthAxis.clear();
+        depthIndex.clear();
         if (!placeable) {
             WarnDepthsWithoutAxis();
             return;
         }
         std::stable_sort(axis.begin(), axis.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& d : axis) {
+            depthIndex.emplace(d.first, static_cast<long>(depths.size()));
             depths.push_back(d.first);
             flags.push_back(d.second);
         }
-        depthAxis = depths;
         depthCount = static_cast<int>(depths.size());
     });
 }
@@ -311,6 +317,42 @@ void VeDfaOceanSiteTimeSeriesFile::InitAttributes()
 
 // ---------------------------------------------------------------- values
 
+template <class T>
+void VeDfaOceanSiteTimeSeriesFile::InitColumn(Column<T>& column, const std::string& var, long width)
+{
+    T fill;
+    GetVarFill(var, &fill);
+    column.var = var;
+    column.width = width;
+    column.cells.assign(static_cast<std::size_t>(rowCount * width), fill);
+}
+
+void VeDfaOceanSiteTimeSeriesFile::InitColumns()
+{
+    const long depthCount = GetVarDimSize("DEPTH", 0);
+    timeRows = 0;
+    positionRows = 0;
+    InitColumn(times, "TIME", 1);
+    InitColumn(timeFlags, "TIME_QC", 1);
+    InitColumn(latitudes, "LATITUDE", 1);
+    InitColumn(longitudes, "LONGITUDE", 1);
+    InitColumn(positionFlags, "POSITION_QC", 1);
+    parameters.assign(gf3Codes.size(), ParameterColumns());
+    parameterIndex.clear();
+    for (std::size_t k = 0; k < gf3Codes.size(); ++k) {
+        const std::string& code = gf3Codes[k];
+        InitColumn(parameters[k].values, code, depthCount);
+        InitColumn(parameters[k].flags, code + "_QC", depthCount);
+        InitColumn(parameters[k].modes, code + "_DM", depthCount);
+        parameterIndex.emplace(code, k);
+    }
+}
+
+void VeDfaOceanSiteTimeSeriesFile::SetFlag(Column<unsigned char>& column, char flag, long row, long level)
+{
+    if (flag >= '0' && flag <= '9') column.At(row, level) = static_cast<unsigned char>(flag - '0');
+}
+
 void VeDfaOceanSiteTimeSeriesFile::PutFlag(const std::string& var, char flag, long i, long j)
 {
     if (flag >= '0' && flag <= '9') PutValue(var, static_cast<unsigned char>(flag - '0'), i, j);
@@ -318,44 +360,92 @@ void VeDfaOceanSiteTimeSeriesFile::PutFlag(const std::string& var, char flag, lo
 
 long VeDfaOceanSiteTimeSeriesFile::DepthIndex(const VeDatRecord& record, int j) const
 {
-    if (depthAxis.empty()) return j;
+    if (depthIndex.empty()) return j;
     const double depth = MeasureValue(record, VeDat_k_GF3Depth);
-    const auto at = std::find(depthAxis.begin(), depthAxis.end(), depth);
-    if (at == depthAxis.end()) k_unit.Raise(__LINE__, 5231, BoundText(depth));
-    return at - depthAxis.begin();
+    const auto at = depthIndex.find(depth);
+    if (at == depthIndex.end()) k_unit.Raise(__LINE__, 5231, BoundText(depth));
+    return at->second;
 }
 
 void VeDfaOceanSiteTimeSeriesFile::SetProfile(const VeDatProfile& profile, int index)
 {
     k_unit.Trace(742, 5206, [&] {
-        const long i = index;
+        // A row outside the POSITION dimension ends the run as a write there would.
+        SetCur("POSITION_QC", index);
+        const long i = index < 0 ? 0 : index;
         const VeTime time = profile.GetDateTime();
         if (time.IsValid()) {
-            PutValue("TIME", VeStcTools_ToJuld(time, VeTime(VeDate(1, 1, VeDfa_k_referenceYear))), i);
-            PutFlag("TIME_QC", profile.GetDateTimeQuality(), i, -1);
+            times.At(i, 0) = VeStcTools_ToJuld(time, VeTime(VeDate(1, 1, VeDfa_k_referenceYear)));
+            SetFlag(timeFlags, profile.GetDateTimeQuality(), i, 0);
+            timeRows = std::max(timeRows, i + 1);
         }
         const VeDatPosition position = profile.GetPosition();
         const double latitude = position.GetLatitude().Get();
         const double longitude = position.GetLongitude().Get();
         if (latitude != VeDat_k_undefinedDouble && longitude != VeDat_k_undefinedDouble) {
-            PutValue("LATITUDE", static_cast<float>(latitude), i);
-            PutValue("LONGITUDE", static_cast<float>(longitude), i);
-            PutFlag("POSITION_QC", position.GetQuality(), i, -1);
+            latitudes.At(i, 0) = static_cast<float>(latitude);
+            longitudes.At(i, 0) = static_cast<float>(longitude);
+            SetFlag(positionFlags, position.GetQuality(), i, 0);
+            positionRows = std::max(positionRows, i + 1);
         }
         for (int j = 0; j < profile.GetRecordCount(); ++j) {
             const VeDatRecord& record = *profile.GetRecord(j);
             long level = -1;   // placed once its first measure has a variable
             for (int m = 0; m < record.GetMeasureCount(); ++m) {
                 const VeDatMeasure measure = record.GetMeasure(m);
-                const std::string code = measure.GetType();
-                if (!CheckVarNameExistence(code)) k_unit.Raise(689, 8623, code);
+                const auto known = parameterIndex.find(measure.GetType());
+                if (known == parameterIndex.end()) k_unit.Raise(689, 8623, measure.GetType());
+                ParameterColumns& columns = parameters[known->second];
                 if (level < 0) level = DepthIndex(record, j);
+                // A level beyond the DEPTH dimension ends the run as a write there would.
+                if (level >= columns.values.width) SetCur(measure.GetType(), index, level);
                 if (measure.GetValue() != VeDat_k_undefinedDouble)
-                    PutValue(code, static_cast<float>(measure.GetValue()), i, level);
-                if (measure.GetQuality() != VeDat_k_undefinedChar && CheckVarNameExistence(code + "_QC"))
-                    PutFlag(code + "_QC", measure.GetQuality(), i, level);
-                if (CheckVarNameExistence(code + "_DM")) PutValue(code + "_DM", 'R', i, level);
+                    columns.values.At(i, level) = static_cast<float>(measure.GetValue());
+                SetFlag(columns.flags, measure.GetQuality(), i, level);
+                columns.modes.At(i, level) = 'R';
+                timeRows = std::max(timeRows, i + 1);
             }
         }
     });
+}
+
+template <class T>
+void VeDfaOceanSiteTimeSeriesFile::WriteColumn(const Column<T>& column, long rows, long sliceRows)
+{
+    for (long first = 0; first < rows; first += sliceRows) {
+        VeStcSignal::DeliverPending();
+        const long count = std::min(sliceRows, rows - first);
+        PutValues(column.var, column.cells.data() + first * column.width, count, column.width, -1, -1, first, 0, -1,
+                  -1);
+    }
+}
+
+// Rows that no profile reached keep the fill values the arrays were preset to,
+// as the library itself would give them; TIME only grows as far as a value was given.
+void VeDfaOceanSiteTimeSeriesFile::WriteColumns()
+{
+    constexpr long k_sliceCells = 1L << 20;
+    const long width = parameters.empty() ? 1 : parameters.front().values.width;
+    const long sliceRows = std::max(1L, k_sliceCells / std::max(1L, width));
+    WriteColumn(times, timeRows, k_sliceCells);
+    WriteColumn(timeFlags, timeRows, k_sliceCells);
+    WriteColumn(latitudes, positionRows, k_sliceCells);
+    WriteColumn(longitudes, positionRows, k_sliceCells);
+    WriteColumn(positionFlags, positionRows, k_sliceCells);
+    for (const ParameterColumns& columns : parameters) {
+        WriteColumn(columns.values, timeRows, sliceRows);
+        WriteColumn(columns.flags, timeRows, sliceRows);
+        WriteColumn(columns.modes, timeRows, sliceRows);
+    }
+    VeStcSignal::DeliverPending();
+}
+
+void VeDfaOceanSiteTimeSeriesFile::Close()
+{
+    WriteColumns();
+    // Written once: a second Close has nothing left to write.
+    timeRows = 0;
+    positionRows = 0;
+    parameters.clear();
+    VeDfaNetCdfFile::Close();
 }
