@@ -19,7 +19,7 @@ public:
     VeDatAttribute(const std::string& name, const VeTime& value);
     virtual ~VeDatAttribute();
 
-    std::string GetName() const { return name; }
+    const std::string& GetName() const { return name; }
     void SetName(const std::string& value) { name = value; }
     // The text slot; "" for an attribute of another kind.
     virtual std::string GetStringValue() const;

@@ -31,7 +31,8 @@ public:
 
     struct Keys : VeDatTextKeys
     {
-        static Key KeyOf(const VeDatAttribute& a) { return a.GetName(); }
+        static const Key& KeyOf(const VeDatAttribute& a) { return a.GetName(); }
+        static bool Matches(const VeDatAttribute& a, const Key& key) { return a.GetName() == key; }
         static const VeStcUnit& Unit();
         static constexpr int k_badIndex = 4701;
         static constexpr int k_notFound = 4703;

@@ -14,6 +14,7 @@
 // What differs from list to list comes from a traits class:
 //   using Key = ...;                          compared with ==
 //   static Key KeyOf(const Entry&);
+//   static bool Matches(const Entry&, const Key&);   KeyOf(entry) == key, without a copy
 //   static bool IsEmptyKey(const Key&);
 //   static std::string Detail(const Key&);    detail of the not-found error
 //   static const VeStcUnit& Unit();           sending unit of the owning class
@@ -60,7 +61,7 @@ public:
 
     int IndexOf(const Key& key) const
     {
-        return IndexWhere([&key](const Entry& e) { return Traits::KeyOf(e) == key; });
+        return IndexWhere([&key](const Entry& e) { return Traits::Matches(e, key); });
     }
 
     const Entry& At(int index) const
@@ -101,14 +102,14 @@ public:
         RefuseEmpty(key);
         const int index = IndexOf(key);
         if (index != -1) Erase(index);
-        Push(entry);
+        entries.push_back(entry);
     }
 
     // Appends even when the key is already present; lookups find the earlier one.
     void Append(const Entry& entry)
     {
         RefuseEmpty(Traits::KeyOf(entry));
-        Push(entry);
+        entries.push_back(entry);
     }
 
     // Overwrites in place without looking at keys.
@@ -139,16 +140,6 @@ private:
     void RefuseEmpty(const Key& key) const
     {
         if (Traits::IsEmptyKey(key)) Traits::Unit().Raise(__LINE__, Traits::k_emptyKey);
-    }
-
-    // Short lists (a record's few measures, of which a run holds millions) grow
-    // one entry at a time, so that they hold no spare room; longer ones grow as usual.
-    void Push(const Entry& entry)
-    {
-        constexpr std::size_t k_exactGrowthLimit = 8;
-        if (entries.size() == entries.capacity() && entries.size() < k_exactGrowthLimit)
-            entries.reserve(entries.size() + 1);
-        entries.push_back(entry);
     }
 
     Entry Erase(int index)

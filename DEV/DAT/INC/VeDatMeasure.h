@@ -21,8 +21,11 @@ public:
     VeDatMeasure(const std::string& type, double value, char quality);
     virtual ~VeDatMeasure();
 
-    const std::string& GetType() const;
+    const std::string& GetType() const { return *typeTexts[type]; }
     void SetType(const std::string& value);
+    // A small number of the type, the same for every measure of that type, for
+    // code that looks measures up by type millions of times.
+    std::uint32_t GetTypeNumber() const { return type; }
     double GetValue() const { return value; }
     void SetValue(double newValue) { value = newValue; }
     char GetQuality() const { return quality; }
@@ -36,6 +39,11 @@ public:
     bool operator!=(const VeDatMeasure& other) const { return !(*this == other); }
 
 private:
+    // The number of a type text, given at its first use.
+    static std::uint32_t NumberOf(const std::string& text);
+    // Every type text by its number; number 0 is the empty text.
+    static const std::string* const* typeTexts;
+
     double value = VeDat_k_undefinedDouble;
     std::uint32_t type = 0;   // number of the type text; 0 is the empty text
     char quality = VeDat_k_undefinedChar;

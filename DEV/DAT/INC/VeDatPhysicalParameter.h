@@ -15,7 +15,7 @@ public:
     VeDatPhysicalParameter();
     virtual ~VeDatPhysicalParameter();
 
-    std::string GetCode() const { return code; }
+    const std::string& GetCode() const { return code; }
     std::string GetGf3Code() const { return gf3Code; }
     std::string GetLabel() const { return label; }
     std::string GetUnit() const { return unit; }

@@ -33,7 +33,8 @@ public:
 
     struct Keys : VeDatTextKeys
     {
-        static Key KeyOf(const VeDatPhysicalParameter& p) { return p.GetCode(); }
+        static const Key& KeyOf(const VeDatPhysicalParameter& p) { return p.GetCode(); }
+        static bool Matches(const VeDatPhysicalParameter& p, const Key& key) { return p.GetCode() == key; }
         static const VeStcUnit& Unit();
         static constexpr int k_notFound = 1100;
         static constexpr int k_emptyKey = 1103;

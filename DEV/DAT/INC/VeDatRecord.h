@@ -84,6 +84,7 @@ public:
     struct Keys : VeDatTextKeys
     {
         static const Key& KeyOf(const VeDatMeasure& m) { return m.GetType(); }
+        static bool Matches(const VeDatMeasure& m, const Key& key) { return m.GetType() == key; }
         static const VeStcUnit& Unit();
         static constexpr int k_badIndex = 4500;
         static constexpr int k_notFound = 4502;

@@ -20,7 +20,7 @@ public:
     VeDatTechData(const std::string& code, const VeTime& value, int level = VeDat_k_undefinedInt);
     virtual ~VeDatTechData();
 
-    std::string GetCode() const { return code; }
+    const std::string& GetCode() const { return code; }
     int GetDimLevel() const { return dimLevel; }
     std::string GetStringValue() const { return stringValue; }
     double GetDoubleValue() const { return doubleValue; }

@@ -46,6 +46,10 @@ public:
     {
         using Key = std::pair<std::string, int>;
         static Key KeyOf(const VeDatTechData& d) { return Key(d.GetCode(), d.GetDimLevel()); }
+        static bool Matches(const VeDatTechData& d, const Key& key)
+        {
+            return d.GetDimLevel() == key.second && d.GetCode() == key.first;
+        }
         static bool IsEmptyKey(const Key& key) { return key.first == VeDat_k_undefinedString; }
         static std::string Detail(const Key& key);
         static const VeStcUnit& Unit();

@@ -10,22 +10,14 @@
 
 namespace
 {
-// Every type text a measure was given, once, numbered in order of first use;
-// number 0 is the empty text. The texts are the keys of the map, which never
-// move, so references to them stay valid.
+// Every type text a measure was given, once, numbered in order of first use.
+// The texts are the keys of the map, which never move.
 struct TypeTexts
 {
     std::unordered_map<std::string, std::uint32_t> numbers;
     std::vector<const std::string*> texts;
 
-    TypeTexts() { NumberOf(""); }
-
-    std::uint32_t NumberOf(const std::string& text)
-    {
-        const auto known = numbers.emplace(text, static_cast<std::uint32_t>(texts.size()));
-        if (known.second) texts.push_back(&known.first->first);
-        return known.first->second;
-    }
+    TypeTexts() { texts.push_back(&numbers.emplace(std::string(), 0).first->first); }
 };
 
 TypeTexts& Types()
@@ -35,17 +27,26 @@ TypeTexts& Types()
 }
 }
 
-VeDatMeasure::VeDatMeasure() {}
+const std::string* const* VeDatMeasure::typeTexts = nullptr;
 
-VeDatMeasure::VeDatMeasure(const std::string& t, double v, char q) : value(v), type(Types().NumberOf(t)), quality(q)
+std::uint32_t VeDatMeasure::NumberOf(const std::string& text)
+{
+    TypeTexts& types = Types();
+    const auto known = types.numbers.emplace(text, static_cast<std::uint32_t>(types.texts.size()));
+    if (known.second) types.texts.push_back(&known.first->first);
+    typeTexts = types.texts.data();
+    return known.first->second;
+}
+
+VeDatMeasure::VeDatMeasure() : type(NumberOf(VeDat_k_undefinedString)) {}
+
+VeDatMeasure::VeDatMeasure(const std::string& t, double v, char q) : value(v), type(NumberOf(t)), quality(q)
 {
 }
 
 VeDatMeasure::~VeDatMeasure() {}
 
-const std::string& VeDatMeasure::GetType() const { return *Types().texts[type]; }
-
-void VeDatMeasure::SetType(const std::string& text) { type = Types().NumberOf(text); }
+void VeDatMeasure::SetType(const std::string& text) { type = NumberOf(text); }
 
 void VeDatMeasure::RoundValue(double step)
 {

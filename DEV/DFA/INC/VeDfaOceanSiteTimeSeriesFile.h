@@ -15,6 +15,7 @@
 #ifndef VEDFAOCEANSITETIMESERIESFILE_H
 #define VEDFAOCEANSITETIMESERIESFILE_H
 
+#include "VeDatMeasure.h"
 #include "VeDatTechDataList.h"
 #include "VeDfaNetCdfFile.h"
 #include "VeDfaOceanSiteTables.h"
@@ -64,7 +65,7 @@ private:
     void InitVariables(const std::vector<double>& depths, const std::vector<char>& flags);
     void InitAttributes();
 
-    void AddCodes(const std::vector<std::string>& types);
+    void AddCode(const std::string& type);
     void DefineVar(const std::string& var, VeDfa_e_ncType type, const std::string& dim,
                    const std::vector<VeDfaAttributeSpec>& table);
     void AddVarAtts(const std::string& var, const std::vector<VeDfaAttributeSpec>& table);
@@ -94,8 +95,8 @@ private:
     // A flag's digit as a byte; any other character leaves the fill value.
     static void SetFlag(Column<unsigned char>& column, char flag, long row, long level);
     void PutFlag(const std::string& var, char flag, long i, long j);
-    // The DEPTH index of record j of a profile.
-    long DepthIndex(const VeDatRecord& record, int j) const;
+    // The DEPTH index of record j of a profile, given the record's measures.
+    long DepthIndex(const std::vector<VeDatMeasure>& measures, int j) const;
 
     std::string outputPath;
     VeDatTechDataList config;
@@ -116,7 +117,8 @@ private:
     Column<float> longitudes;
     Column<unsigned char> positionFlags;
     std::vector<ParameterColumns> parameters;   // in the order of gf3Codes
-    std::unordered_map<std::string, std::size_t> parameterIndex;
+    std::vector<long> parameterOfType;          // by measure type number; -1: none
+    std::vector<VeDatMeasure> measures;         // the measures of the record at hand
 };
 
 #endif

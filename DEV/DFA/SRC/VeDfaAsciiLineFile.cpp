@@ -15,13 +15,6 @@ static const VeStcUnit k_unit(6, "VeDfaAsciiLineFile 1.8");
 namespace
 {
 // Blanks (' ' only) removed at both ends.
-std::string StripBlanks(const std::string& text)
-{
-    const std::string::size_type first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::ios_base::openmode StreamMode(VeDfaAsciiLineFile_e_openMode mode)
 {
     switch (mode) {
@@ -155,20 +148,25 @@ std::string VeDfaAsciiLineFile::ExtractStringValue(const std::string& line, int 
 {
     return k_unit.Trace(__LINE__, 3114, [&]() -> std::string {
         const std::string::size_type size = line.size();
-        const std::string where = " (line : " + std::to_string(lineNumber) + ")";
+        const auto where = [this] { return " (line : " + std::to_string(lineNumber) + ")"; };
         if (start >= size) {
             if (check != 1) return "";
-            k_unit.Send(__LINE__, 3111, std::to_string(start) + where);
+            k_unit.Send(__LINE__, 3111, std::to_string(start) + where());
             k_unit.Raise(__LINE__, 3113, line);
         }
         // 64-bit sum: a start near the end of the unsigned range cannot wrap round.
         if (length != k_toEnd && static_cast<unsigned long long>(start) + length > size) {
             if (check != 1) return "";
-            k_unit.Send(__LINE__, 3112, std::to_string(length) + where);
+            k_unit.Send(__LINE__, 3112, std::to_string(length) + where());
             k_unit.Raise(__LINE__, 3113, line);
         }
-        const std::string field = line.substr(start, length == k_toEnd ? std::string::npos : length);
-        return strip == 1 ? StripBlanks(field) : field;
+        std::string::size_type first = start;
+        std::string::size_type last = length == k_toEnd ? size : start + length;
+        if (strip == 1) {
+            while (first < last && line[first] == ' ') ++first;
+            while (last > first && line[last - 1] == ' ') --last;
+        }
+        return line.substr(first, last - first);
     });
 }
 

@@ -264,12 +264,13 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
         const VeDatMeasure depth(VeDat_k_GF3Depth, serie.GetTechData(k_depth).GetDoubleValue(),
                                  FirstChar(serie.GetTechData(k_depthQc).GetStringValue()));
 
+        // Each line's measures are gathered in one record that serves every line,
+        // then copied into a record of their own that holds just as many.
+        VeDatLeveledRecord gathered;
+        gathered.SetLevel(level);
         std::vector<std::string> fields;
         ReadLine();
         for (int j = 0; j < recordLineCount; ++j) {
-            std::unique_ptr<VeDatLeveledRecord> record(new VeDatLeveledRecord());
-            record->SetLevel(level);
-
             ReadLine();
             VeStcTools_Split(GetCurrentLine(), ' ', fields, 1);
             if (fields.empty()) k_unit.Raise(__LINE__, k_emptyDataLine, LineTag().substr(1));
@@ -298,16 +299,19 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
 
             VeDatProfile* profile = GetProfile(dateTime, quality, serie);
 
+            gathered.RemoveAllMeasures();
             for (std::size_t i = 0; i < n; ++i) {
                 if (isTime[i] || fields[i] == defaults[i]) continue;
                 VeDatMeasure& measure = measures[i];
                 measure.SetValue(std::atof(fields[i].c_str()));
                 measure.SetQuality(FlagAt(flags, i));
-                record->AddMeasure(measure);
+                gathered.AddMeasure(measure);
             }
-            if (record->GetMeasureCount() > 0) {
-                record->AddMeasure(depth);
-                profile->AddRecord(record.release());
+            if (gathered.GetMeasureCount() > 0) {
+                gathered.AddMeasure(depth);
+                std::unique_ptr<VeDatLeveledRecord> record(new VeDatLeveledRecord(gathered));
+                profile->AddRecord(record.get());
+                record.release();
             }
         }
         ReadLine();

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
 
 [[maybe_unused]] static const char* const VeDfaOceanSiteTimeSeriesFile_sccsId =
     "@(#) VELMORAN VeDfaOceanSiteTimeSeriesFile.cpp 1.19 08/10/24";
@@ -33,10 +32,34 @@ bool Contains(const std::vector<std::string>& list, const std::string& text)
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-// The value of the record's measure of that type; undefined without one.
-double MeasureValue(const VeDatRecord& record, const std::string& type)
+// Measures are looked up by the number of their type (a lookup per record).
+std::uint32_t TypeNumber(const std::string& type) { return VeDatMeasure(type, 0.0, 0).GetTypeNumber(); }
+
+std::uint32_t DepthType()
 {
-    return record.HasMeasure(type) ? record.GetMeasure(type).GetValue() : VeDat_k_undefinedDouble;
+    static const std::uint32_t type = TypeNumber(VeDat_k_GF3Depth);
+    return type;
+}
+
+std::uint32_t PressureType()
+{
+    static const std::uint32_t type = TypeNumber(VeDat_k_GF3Pressure);
+    return type;
+}
+
+// The measures of a record, taken once.
+void GetMeasures(const VeDatRecord& record, std::vector<VeDatMeasure>& measures)
+{
+    measures.clear();
+    for (int m = 0; m < record.GetMeasureCount(); ++m) measures.push_back(record.GetMeasure(m));
+}
+
+// The first measure of that type; an unset one without it.
+VeDatMeasure FindMeasure(const std::vector<VeDatMeasure>& measures, std::uint32_t type)
+{
+    for (const VeDatMeasure& measure : measures)
+        if (measure.GetTypeNumber() == type) return measure;
+    return VeDatMeasure();
 }
 
 // Widens [min, max] to x when x is defined.
@@ -114,24 +137,24 @@ void VeDfaOceanSiteTimeSeriesFile::Init(const std::vector<VeDatProfile*>& profil
 
 // ---------------------------------------------------------------- what the profiles span
 
-void VeDfaOceanSiteTimeSeriesFile::AddCodes(const std::vector<std::string>& types)
+void VeDfaOceanSiteTimeSeriesFile::AddCode(const std::string& type)
 {
-    for (const std::string& type : types) {
-        if (Contains(gf3Codes, type)) continue;
-        // The vertical coordinates lead the parameter variables.
-        if (type == VeDat_k_GF3Pressure || type == VeDat_k_GF3Depth)
-            gf3Codes.insert(gf3Codes.begin(), type);
-        else
-            gf3Codes.push_back(type);
-    }
+    if (Contains(gf3Codes, type)) return;
+    // The vertical coordinates lead the parameter variables.
+    if (type == VeDat_k_GF3Pressure || type == VeDat_k_GF3Depth)
+        gf3Codes.insert(gf3Codes.begin(), type);
+    else
+        gf3Codes.push_back(type);
 }
 
 void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const std::vector<VeDatProfile*>& profiles,
                                                                          Ranges& ranges)
 {
     k_unit.Trace(457, 5212, [&] {
+        // The codes are the measure types in order of first appearance.
+        std::vector<char> seen;   // by type number
+        std::vector<VeDatMeasure> measures;
         for (const VeDatProfile* profile : profiles) {
-            AddCodes(profile->GetAllMeasureTypes());
             // The time coverage spans the defined times only.
             const VeTime time = profile->GetDateTime();
             if (time.IsValid()) {
@@ -143,10 +166,16 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const s
             Widen(ranges.latMin, ranges.latMax, position.GetLatitude().Get());
             ranges.depthCount = std::max(ranges.depthCount, profile->GetRecordCount());
             for (int j = 0; j < profile->GetRecordCount(); ++j) {
-                const VeDatRecord& record = *profile->GetRecord(j);
-                const double depth = record.HasMeasure(VeDat_k_GF3Depth) ? MeasureValue(record, VeDat_k_GF3Depth)
-                                                                         : MeasureValue(record, VeDat_k_GF3Pressure);
-                Widen(ranges.depthMin, ranges.depthMax, depth);
+                GetMeasures(*profile->GetRecord(j), measures);
+                for (const VeDatMeasure& measure : measures) {
+                    const std::uint32_t type = measure.GetTypeNumber();
+                    if (type >= seen.size()) seen.resize(type + 1, 0);
+                    if (!seen[type]) AddCode(measure.GetType());
+                    seen[type] = 1;
+                }
+                const VeDatMeasure depth = FindMeasure(measures, DepthType());
+                const VeDatMeasure vertical = depth.GetType().empty() ? FindMeasure(measures, PressureType()) : depth;
+                Widen(ranges.depthMin, ranges.depthMax, vertical.GetValue());
             }
         }
     });
@@ -164,24 +193,34 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const std::v
 {
     k_unit.Trace(574, 5215, [&] {
         // Depths are compared with ==, as the axis lookups do: an undefined
-        // number never matches, so it can never be placed.
+        // number never matches, so it can never be placed. A depth is on the axis
+        // once; `lastProfile` tells whether the profile at hand already has it.
         std::vector<std::pair<double, char>> axis;
-        std::unordered_set<double> onAxis;
-        std::unordered_set<double> inProfile;
+        std::unordered_map<double, std::size_t> onAxis;
+        std::vector<std::size_t> lastProfile;
+        std::vector<VeDatMeasure> measures;
         int placeable = 1;
-        for (const VeDatProfile* profile : profiles) {
-            inProfile.clear();
-            for (int j = 0; placeable && j < profile->GetRecordCount(); ++j) {
-                const VeDatRecord& record = *profile->GetRecord(j);
-                const double depth = MeasureValue(record, VeDat_k_GF3Depth);
-                if (depth == VeDat_k_undefinedDouble || !inProfile.insert(depth).second) {
+        for (std::size_t p = 0; placeable && p < profiles.size(); ++p) {
+            const VeDatProfile* profile = profiles[p];
+            for (int j = 0; j < profile->GetRecordCount(); ++j) {
+                GetMeasures(*profile->GetRecord(j), measures);
+                const VeDatMeasure measure = FindMeasure(measures, DepthType());
+                const double depth = measure.GetValue();
+                if (depth == VeDat_k_undefinedDouble) {
                     placeable = 0;
                     break;
                 }
-                if (onAxis.insert(depth).second)
-                    axis.emplace_back(depth, record.GetMeasure(VeDat_k_GF3Depth).GetQuality());
+                const auto known = onAxis.emplace(depth, axis.size());
+                if (known.second) {
+                    axis.emplace_back(depth, measure.GetQuality());
+                    lastProfile.push_back(p);
+                } else if (lastProfile[known.first->second] == p) {
+                    placeable = 0;
+                    break;
+                } else {
+                    lastProfile[known.first->second] = p;
+                }
             }
-            if (!placeable) break;
         }
         depths.clear();
         flags.clear();
@@ -338,13 +377,15 @@ void VeDfaOceanSiteTimeSeriesFile::InitColumns()
     InitColumn(longitudes, "LONGITUDE", 1);
     InitColumn(positionFlags, "POSITION_QC", 1);
     parameters.assign(gf3Codes.size(), ParameterColumns());
-    parameterIndex.clear();
+    parameterOfType.clear();
     for (std::size_t k = 0; k < gf3Codes.size(); ++k) {
         const std::string& code = gf3Codes[k];
         InitColumn(parameters[k].values, code, depthCount);
         InitColumn(parameters[k].flags, code + "_QC", depthCount);
         InitColumn(parameters[k].modes, code + "_DM", depthCount);
-        parameterIndex.emplace(code, k);
+        const std::uint32_t type = TypeNumber(code);
+        if (type >= parameterOfType.size()) parameterOfType.resize(type + 1, -1);
+        parameterOfType[type] = static_cast<long>(k);
     }
 }
 
@@ -358,10 +399,10 @@ void VeDfaOceanSiteTimeSeriesFile::PutFlag(const std::string& var, char flag, lo
     if (flag >= '0' && flag <= '9') PutValue(var, static_cast<unsigned char>(flag - '0'), i, j);
 }
 
-long VeDfaOceanSiteTimeSeriesFile::DepthIndex(const VeDatRecord& record, int j) const
+long VeDfaOceanSiteTimeSeriesFile::DepthIndex(const std::vector<VeDatMeasure>& measures, int j) const
 {
     if (depthIndex.empty()) return j;
-    const double depth = MeasureValue(record, VeDat_k_GF3Depth);
+    const double depth = FindMeasure(measures, DepthType()).GetValue();
     const auto at = depthIndex.find(depth);
     if (at == depthIndex.end()) k_unit.Raise(__LINE__, 5231, BoundText(depth));
     return at->second;
@@ -371,7 +412,7 @@ void VeDfaOceanSiteTimeSeriesFile::SetProfile(const VeDatProfile& profile, int i
 {
     k_unit.Trace(742, 5206, [&] {
         // A row outside the POSITION dimension ends the run as a write there would.
-        SetCur("POSITION_QC", index);
+        if (index < -1 || index >= rowCount) SetCur("POSITION_QC", index);
         const long i = index < 0 ? 0 : index;
         const VeTime time = profile.GetDateTime();
         if (time.IsValid()) {
@@ -389,14 +430,14 @@ void VeDfaOceanSiteTimeSeriesFile::SetProfile(const VeDatProfile& profile, int i
             positionRows = std::max(positionRows, i + 1);
         }
         for (int j = 0; j < profile.GetRecordCount(); ++j) {
-            const VeDatRecord& record = *profile.GetRecord(j);
+            GetMeasures(*profile.GetRecord(j), measures);
             long level = -1;   // placed once its first measure has a variable
-            for (int m = 0; m < record.GetMeasureCount(); ++m) {
-                const VeDatMeasure measure = record.GetMeasure(m);
-                const auto known = parameterIndex.find(measure.GetType());
-                if (known == parameterIndex.end()) k_unit.Raise(689, 8623, measure.GetType());
-                ParameterColumns& columns = parameters[known->second];
-                if (level < 0) level = DepthIndex(record, j);
+            for (const VeDatMeasure& measure : measures) {
+                const std::uint32_t type = measure.GetTypeNumber();
+                const long k = type < parameterOfType.size() ? parameterOfType[type] : -1;
+                if (k < 0) k_unit.Raise(689, 8623, measure.GetType());
+                ParameterColumns& columns = parameters[k];
+                if (level < 0) level = DepthIndex(measures, j);
                 // A level beyond the DEPTH dimension ends the run as a write there would.
                 if (level >= columns.values.width) SetCur(measure.GetType(), index, level);
                 if (measure.GetValue() != VeDat_k_undefinedDouble)

@@ -125,10 +125,14 @@ std::string VeStcTools_ToLower(const std::string& text) { return MapCharacters(t
 void VeStcTools_Split(const std::string& text, char separator, std::vector<std::string>& pieces, int skipEmpty)
 {
     pieces.clear();
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-        if (at > start || !skipEmpty) pieces.push_back(text.substr(start, at - start));
-    if (start < text.size()) pieces.push_back(text.substr(start));
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    for (const char* at = start; at != end; ++at) {
+        if (*at != separator) continue;
+        if (at > start || !skipEmpty) pieces.emplace_back(start, at);
+        start = at + 1;
+    }
+    if (start != end) pieces.emplace_back(start, end);
 }
 
 double VeStcTools_Round(double value, double step)
