@@ -295,3 +295,18 @@ TEST(VeDfaMedatlasCheckerTest, AnErrorEndsTheCheckAndKeepsTheDeviations)
     VeTestPut(f.series[0].line3, 15, "-1");
     EXPECT_EQ(VeTestRecordNumbers(CheckText(f.Text()).records), (Numbers{{6, 10630}, {6, 10606}, {6, 10601}}));
 }
+
+TEST(VeDfaMedatlasCheckerTest, AShortDateLineFailsAtItsFirstMissingField)
+{
+    // Day, month and year are taken in this order: on header line 2 cut to 10
+    // characters the end date's day, at column 11, is the first field missing.
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.header2.resize(10);
+    const Check c = CheckText(f.Text());
+    EXPECT_TRUE(c.failed);
+    const std::vector<VeTestRecord> records = VeTestParseRecords(c.records);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].number, 3111);
+    const std::string detail = "11 (line : 2)";
+    EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - detail.size()), detail);
+}

@@ -340,3 +340,28 @@ TEST(VeDfaMedatlasReaderTest, ShortHeaderLineOneAndMissingAdditionalInformation)
     f.series[0].additional = "*ADDITIONAL INFO";
     EXPECT_EQ(VeTestRecordNumbers(Read(f)->records), (Numbers{{6, 3118}, {6, 3119}, {6, 10603}, {6, 10600}}));
 }
+
+TEST(VeDfaMedatlasReaderTest, AShortEndPositionLineFailsAtItsFirstMissingField)
+{
+    // Fields are taken in the order of the line: the first one missing names its column.
+    const struct
+    {
+        std::size_t length;
+        const char* first;   // detail of the first record
+    } cases[] = {
+        {34, "2 (line : "},    // latitude degrees 33-34 cut; minutes at 36 missing too
+        {50, "3 (line : "},    // longitude degrees 48-50 cut; minutes at 52 missing too
+    };
+    for (const auto& c : cases) {
+        VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+        f.series[0].endPosition.resize(c.length);
+        const std::unique_ptr<Reading> r = Read(f);
+        EXPECT_TRUE(r->failed);
+        const std::vector<VeTestRecord> records = VeTestParseRecords(r->records);
+        ASSERT_FALSE(records.empty()) << c.length;
+        EXPECT_EQ(records[0].number, 3112) << c.length;
+        const std::string detail = c.first + std::to_string(f.LineNumberOf(f.series[0].endPosition)) + ")";
+        EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - detail.size()), detail)
+            << c.length;
+    }
+}
