@@ -278,6 +278,31 @@ TEST(VeDfaMedatlasCheckerTest, EmptyLineBetweenSeriesIsNotCounted)
     EXPECT_EQ(c.deviations, std::vector<std::string>{Deviation(physical - 1, 10602, "")});
 }
 
+TEST(VeDfaMedatlasCheckerTest, CarriageReturnsBeforeLineFeedsAreDropped)
+{
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.series.push_back(VeTestMedatlasSeriesAt(30.0));
+    const Check c = CheckText(VeStcTools_ReplaceAll(f.Text(), "\n", "\r\n"));
+    EXPECT_FALSE(c.failed) << c.records;
+    EXPECT_EQ(c.deviations, std::vector<std::string>());
+}
+
+TEST(VeDfaMedatlasCheckerTest, ALineOfACarriageReturnBetweenSeriesIsReadAndCounted)
+{
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.series.push_back(VeTestMedatlasSeriesAt(30.0));
+    f.between = "\r\n";
+    const Check c = CheckText(f.Text());
+    // Read as series line 1, the line has no column 0 for the star.
+    EXPECT_TRUE(c.failed);
+    EXPECT_EQ(VeTestRecordNumbers(c.records),
+              (Numbers{{6, 3111}, {6, 3113}, {6, 3114}, {6, 3103}, {6, 10606}, {6, 10601}}));
+    const std::vector<VeTestRecord> records = VeTestParseRecords(c.records);
+    ASSERT_FALSE(records.empty());
+    const std::string detail = "0 (line : " + std::to_string(f.LineNumberOf(f.series[1].line1)) + ")";
+    EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - detail.size()), detail);
+}
+
 TEST(VeDfaMedatlasCheckerTest, AnErrorEndsTheCheckAndKeepsTheDeviations)
 {
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
@@ -310,3 +335,4 @@ TEST(VeDfaMedatlasCheckerTest, AShortDateLineFailsAtItsFirstMissingField)
     const std::string detail = "11 (line : 2)";
     EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - detail.size()), detail);
 }
+
