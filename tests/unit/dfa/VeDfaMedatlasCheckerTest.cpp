@@ -282,7 +282,7 @@ TEST(VeDfaMedatlasCheckerTest, CarriageReturnsBeforeLineFeedsAreDropped)
 {
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
     f.series.push_back(VeTestMedatlasSeriesAt(30.0));
-    const Check c = CheckText(VeStcTools_ReplaceAll(f.Text(), "\n", "\r\n"));
+    const Check c = CheckText(f.Text("\r\n"));
     EXPECT_FALSE(c.failed) << c.records;
     EXPECT_EQ(c.deviations, std::vector<std::string>());
 }

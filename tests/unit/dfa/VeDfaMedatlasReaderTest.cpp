@@ -6,7 +6,6 @@
 #include "VeDate.h"
 #include "VeDfaMedatlasTimeSeriesLevelFile.h"
 #include "VeStcError.h"
-#include "VeStcTools.h"
 #include "VeTestMedatlas.h"
 #include "VeTestSupport.h"
 
@@ -292,7 +291,7 @@ TEST(VeDfaMedatlasReaderTest, CarriageReturnsBeforeLineFeedsAreDropped)
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
     f.series.push_back(VeTestMedatlasSeriesAt(30.0));
     const std::unique_ptr<Reading> lf = Read(f);
-    const std::unique_ptr<Reading> crlf = Read(VeStcTools_ReplaceAll(f.Text(), "\n", "\r\n"));
+    const std::unique_ptr<Reading> crlf = Read(f.Text("\r\n"));
     ASSERT_FALSE(crlf->failed) << crlf->records;
     ASSERT_EQ(crlf->header.GetTechDataCount(), lf->header.GetTechDataCount());
     for (int i = 0; i < lf->header.GetTechDataCount(); ++i)
