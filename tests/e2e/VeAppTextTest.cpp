@@ -11,8 +11,6 @@
 
 namespace
 {
-typedef std::vector<std::pair<int, int>> Numbers;
-
 const char* const k_xmlParser = "/usr/bin/xmllint";   // Debian package libxml2-utils
 
 // What the XML parser says of the text as a document: empty when it is well-formed.
@@ -35,43 +33,33 @@ void ExpectWellFormedReport(const VeTestConverter& converter, const VeTestRun& r
 }
 
 std::string ExampleParameters() { return VeTestExample("oceansites_parameters.par"); }
-
-// The default MEDATLAS file with the given institution text on header line 3.
-VeTestMedatlasFile FileOfInstitution(const std::string& institution)
-{
-    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
-    f.header3 = "FI " + institution;
-    return f;
-}
 }
 
-TEST(VeAppTextTest, Latin1InstitutionBecomesUtf8InReportAndFile)
+TEST(VeAppTextTest, InstitutionTextsOfAnyBytesConvert)
 {
-    VeTestConverter converter;
-    const std::string output = converter.Dir().File("latin1.nc");
-    const VeTestRun run =
-        converter.Run({ExampleParameters(), FileOfInstitution("\xc9tudes Marines").Write(converter.Dir()), output});
-    ASSERT_EQ(run.status, 0) << converter.Log();
-    ExpectWellFormedReport(converter, run);
-    EXPECT_EQ(VeTestReportValue(converter.Report(), VeTestInfoText(1, 15814)), "\xc3\x89tudes Marines");
-    VeTestNetCdf file(output);
-    ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.AttText("", "institution"), "\xc3\x89tudes Marines");
-}
-
-TEST(VeAppTextTest, ControlByteInTheInstitutionKeepsTheReportWellFormed)
-{
-    VeTestConverter converter;
-    const std::string output = converter.Dir().File("control.nc");
-    const VeTestRun run =
-        converter.Run({ExampleParameters(), FileOfInstitution("IFRE\x01MER\x1b").Write(converter.Dir()), output});
-    ASSERT_EQ(run.status, 0) << converter.Log();
-    ExpectWellFormedReport(converter, run);
-    EXPECT_EQ(VeTestReportValue(converter.Report(), VeTestInfoText(1, 15814)), "IFRE?MER?");
-    // ASCII goes into the netCDF file as it is.
-    VeTestNetCdf file(output);
-    ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.AttText("", "institution"), "IFRE\x01MER\x1b");
+    const struct
+    {
+        const char* what;
+        const char* institution;   // header line 3 from column 3
+        const char* reported;      // in the report: UTF-8, marks for what XML cannot hold
+        const char* attribute;     // in the netCDF file: UTF-8, ASCII as it is
+    } cases[] = {
+        {"Latin-1", "\xc9tudes Marines", "\xc3\x89tudes Marines", "\xc3\x89tudes Marines"},
+        {"control bytes", "IFRE\x01MER\x1b", "IFRE?MER?", "IFRE\x01MER\x1b"},
+    };
+    for (const auto& c : cases) {
+        VeTestConverter converter;
+        const std::string output = converter.Dir().File("out.nc");
+        VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+        f.header3 = std::string("FI ") + c.institution;
+        const VeTestRun run = converter.Run({ExampleParameters(), f.Write(converter.Dir()), output});
+        ASSERT_EQ(run.status, 0) << c.what << converter.Log();
+        ExpectWellFormedReport(converter, run);
+        EXPECT_EQ(VeTestReportValue(converter.Report(), VeTestInfoText(1, 15814)), c.reported) << c.what;
+        VeTestNetCdf file(output);
+        ASSERT_TRUE(file.IsOpen()) << c.what;
+        EXPECT_EQ(file.AttText("", "institution"), c.attribute) << c.what;
+    }
 }
 
 TEST(VeAppTextTest, RunWithoutCataloguesWritesAReportThatParses)

@@ -52,7 +52,8 @@ std::string VeStcTools_ToUtf8(const std::string& text);
 // U+FFFF) replaced by the visible mark VeStc_k_invalidCharMark.
 std::string VeStcTools_ToXmlText(const std::string& text);
 extern const char* const VeStc_k_invalidCharMark;   // "?"
-// 1 when the UTF-8 text is a name XML 1.0 accepts for an element.
+// 1 when the UTF-8 text is a name XML 1.0 accepts for an element, without a
+// colon (a namespace prefix to parsers that know namespaces).
 int VeStcTools_IsXmlName(const std::string& text);
 
 std::string VeStcTools_TruncIfNeeded(const std::string& text, unsigned int length);

@@ -105,9 +105,10 @@ struct CodeRange
 };
 
 // The characters that may begin an XML 1.0 name (production NameStartChar) and
-// the further ones that may follow (NameChar).
+// the further ones that may follow (NameChar), the colon left out: parsers that
+// know namespaces read it as the end of a prefix.
 const CodeRange k_xmlNameStart[] = {
-    {':', ':'},         {'A', 'Z'},         {'_', '_'},         {'a', 'z'},         {0xC0, 0xD6},
+    {'A', 'Z'},         {'_', '_'},         {'a', 'z'},         {0xC0, 0xD6},
     {0xD8, 0xF6},       {0xF8, 0x2FF},      {0x370, 0x37D},     {0x37F, 0x1FFF},    {0x200C, 0x200D},
     {0x2070, 0x218F},   {0x2C00, 0x2FEF},   {0x3001, 0xD7FF},   {0xF900, 0xFDCF},   {0xFDF0, 0xFFFD},
     {0x10000, 0xEFFFF},

@@ -148,9 +148,9 @@ TEST(VeStcToolsTest, XmlTextsAndNames)
     };
     for (const Case& c : cases) EXPECT_EQ(VeStcTools_ToXmlText(c.text), c.xml) << c.what;
 
-    for (const char* name : {"status", "gf3_code", "_a", "a-b.c:d9", "\xc3\xa9t\xc3\xa9", "x\xc2\xb7"})
+    for (const char* name : {"status", "gf3_code", "_a", "a-b.c9", "\xc3\xa9t\xc3\xa9", "x\xc2\xb7"})
         EXPECT_EQ(VeStcTools_IsXmlName(name), 1) << name;
-    for (const char* name : {"", "9a", "-a", "a b", "a<b", "\xc2\xb7x", "\xe9t\xe9", "a\x01"})
+    for (const char* name : {"", "9a", "-a", "a b", "a<b", "a:b", "\xc2\xb7x", "\xe9t\xe9", "a\x01"})
         EXPECT_EQ(VeStcTools_IsXmlName(name), 0) << name;
 }
 
