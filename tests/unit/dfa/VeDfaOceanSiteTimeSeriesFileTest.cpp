@@ -275,6 +275,17 @@ TEST_F(WriterFixture, EveryRecordGoesToTheIndexOfItsOwnDepth)
     }
 }
 
+TEST_F(WriterFixture, UnsetValueWithAFlagWritesItsFlagAndDataMode)
+{
+    Record(Profile(At(1)), {VeDatMeasure("TEMP", VeDat_k_undefinedDouble, '3'), VeDatMeasure("DEPH", 10.0, '1')});
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.Float("TEMP", {0, 0}), NC_FILL_FLOAT);
+    EXPECT_EQ(nc.Byte("TEMP_QC", {0, 0}), 3);
+    EXPECT_EQ(nc.Char("TEMP_DM", {0, 0}), 'R');
+}
+
 // Without one depth per record the records go by their order: a record without
 // a depth, or a time stamp repeated within one series (two records of a
 // profile at one depth).
