@@ -293,6 +293,5 @@ TEST(VeAppConversionTest, ReportStaysWellFormedWithMarkupInADetail)
     const std::string detail = VeTestParseRecords(converter.Log()).at(0).textAndDetail;
     ASSERT_EQ(detail, VeTestErrorText(6, 3100) + medatlas);
     EXPECT_EQ(VeTestReportValue(converter.Report(), "error"),
-              VeStcTools_ReplaceAll(VeStcTools_ReplaceAll(VeStcTools_ReplaceAll(detail, "&", "&amp;"), "<", "&lt;"),
-                                    ">", "&gt;"));
+              VeTestErrorText(6, 3100) + converter.Dir().File("a&amp;b&lt;c&gt;.txt"));
 }

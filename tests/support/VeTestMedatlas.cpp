@@ -153,15 +153,15 @@ VeTestMedatlasSeries VeTestMedatlasSeriesAt(double sensorDepth, const std::vecto
     return s;
 }
 
-std::string VeTestMedatlasFile::Text() const
+std::string VeTestMedatlasFile::Text(const std::string& lineEnd) const
 {
     std::string text;
-    for (const std::string* l : {&header1, &header2, &header3, &header4, &header5}) text += *l + "\n";
-    for (const std::string& l : dataTypes) text += l + "\n";
-    for (const std::string& l : comment) text += l + "\n";
+    for (const std::string* l : {&header1, &header2, &header3, &header4, &header5}) text += *l + lineEnd;
+    for (const std::string& l : dataTypes) text += l + lineEnd;
+    for (const std::string& l : comment) text += l + lineEnd;
     for (std::size_t i = 0; i < series.size(); ++i) {
         if (i > 0) text += between;
-        for (const std::string* l : series[i].Lines()) text += *l + "\n";
+        for (const std::string* l : series[i].Lines()) text += *l + lineEnd;
     }
     return text;
 }

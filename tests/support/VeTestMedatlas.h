@@ -66,7 +66,8 @@ struct VeTestMedatlasFile
     std::vector<VeTestMedatlasSeries> series;
     std::string between;                // written after every closing line but the last ("\n": an empty line)
 
-    std::string Text() const;           // every line ends with a line feed
+    // Every line ends with lineEnd ("\r\n": the line ends of other systems); `between` stays as it is.
+    std::string Text(const std::string& lineEnd = "\n") const;
     std::string Write(const VeTestTempDir& dir, const std::string& name = "medatlas.txt") const;
     // The line counter's number of a line of this file (identified by its address):
     // the text between two series is not counted.

@@ -94,7 +94,8 @@ void TranscribeAttributes(VeDatProfile& profile, const Types& from, const Types&
 
 // Walks neighbouring pairs (a, b): when mergeable(a, b), absorb(a, b) empties b
 // into a and b is destroyed, a then meeting its new neighbour; otherwise the
-// walk moves on.
+// walk moves on. A record that stands twice in a row is never merged with
+// itself: its measures would move into itself without end.
 template <class Mergeable, class Absorb>
 void MergeNeighbours(VeDatProfile& profile, Mergeable mergeable, Absorb absorb)
 {
@@ -102,7 +103,7 @@ void MergeNeighbours(VeDatProfile& profile, Mergeable mergeable, Absorb absorb)
     while (i < profile.GetRecordCount() - 1) {
         VeDatRecord& a = *profile.GetRecord(i);
         VeDatRecord& b = *profile.GetRecord(i + 1);
-        if (mergeable(a, b)) {
+        if (&a != &b && mergeable(a, b)) {
             absorb(a, b);
             profile.DeleteRecord(i + 1);
         } else {
@@ -164,22 +165,25 @@ VeDatRecord& BinFor(Bins& bins, double b, char q, const std::string& type, const
 }
 
 // Adds every measure of the record but the one of the reduction type to the
-// bin's sums, worst flags and counts.
+// bin's worst flags and, when its value is set, to the bin's sums and counts.
 void AddToBin(VeDatRecord& bin, const VeDatRecord& record, const std::string& type)
 {
     for (int i = 0; i < record.GetMeasureCount(); ++i) {
         const VeDatMeasure m = record.GetMeasure(i);
         if (m.GetType() == type) continue;
-        UpdateMeasure(bin, m.GetType(), [&m](VeDatMeasure& sum) {
-            sum.SetValue(sum.GetValue() + m.GetValue());
+        const bool set = m.GetValue() != VeDat_k_undefinedDouble;
+        UpdateMeasure(bin, m.GetType(), [&m, set](VeDatMeasure& sum) {
+            if (set) sum.SetValue(sum.GetValue() + m.GetValue());
             sum.SetQuality(WorseFlag(sum.GetQuality(), m.GetQuality()));
         });
-        UpdateMeasure(bin, k_countPrefix + m.GetType(), [](VeDatMeasure& n) { n.SetValue(n.GetValue() + 1.0); });
+        if (set)
+            UpdateMeasure(bin, k_countPrefix + m.GetType(), [](VeDatMeasure& n) { n.SetValue(n.GetValue() + 1.0); });
     }
 }
 
 // Turns each sum of the bin into the mean over its count and drops the counts.
-// A type that none of the bin's records carried has no mean: its value is unset.
+// A type of which no record of the bin carried a set value has no mean: its
+// value is unset.
 void CloseBin(VeDatRecord& bin, const std::string& type, const Types& types)
 {
     for (const std::string& t : types) {
@@ -206,18 +210,24 @@ std::vector<VeDatRecord*> TakeBelow(std::vector<VeDatRecord*>& records, double h
 }
 
 // Adds to the interval record, for every type some of the interval's records
-// hold, the mean of their values with an unset flag.
+// hold, the mean of their set values with an unset flag; the unset value when
+// none of them is set.
 void AddMeans(VeDatRecord& interval, const std::vector<VeDatRecord*>& taken, const Types& types)
 {
     for (const std::string& t : types) {
+        bool held = false;
         int n = 0;
         double sum = 0.0;
         for (const VeDatRecord* record : taken) {
             if (!record->HasMeasure(t)) continue;
+            held = true;
+            const double value = record->GetMeasure(t).GetValue();
+            if (value == VeDat_k_undefinedDouble) continue;
             ++n;
-            sum += record->GetMeasure(t).GetValue();
+            sum += value;
         }
-        if (n != 0) interval.AddMeasure(VeDatMeasure(t, sum / n, VeDat_k_undefinedChar));
+        const double mean = n != 0 ? sum / n : VeDat_k_undefinedDouble;
+        if (held) interval.AddMeasure(VeDatMeasure(t, mean, VeDat_k_undefinedChar));
     }
 }
 
@@ -317,8 +327,10 @@ void VeDatProfile::Reduce(double step, std::string type)
             const VeDatRecord& record = *records.front();
             if (!record.HasMeasure(type)) k_unit.Raise(__LINE__, 4606, type);
             const VeDatMeasure measure = record.GetMeasure(type);
-            VeDatRecord& bin = BinFor(bins, VeStcTools_Round(measure.GetValue(), step), measure.GetQuality(), type,
-                                      types);
+            // An unset value of the type has no bin value: its bin is the unset one.
+            const double value = measure.GetValue();
+            const double binValue = value == VeDat_k_undefinedDouble ? value : VeStcTools_Round(value, step);
+            VeDatRecord& bin = BinFor(bins, binValue, measure.GetQuality(), type, types);
             AddToBin(bin, record, type);
             DeleteRecord(0);
         }

@@ -214,11 +214,18 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieHeader(VeDatTechDataList& serie,
 
         // End position line: the series' position and its flag, the worse of
         // columns 76 and 77 (equal ranks give the second).
+        // A field outside the line is an error naming its column: the fields are
+        // taken one statement each, so the first one missing is the one named.
         ReadLine();
-        const VeDatLatitude latitude(FirstChar(GetStringValue(32, 1, 1)), GetIntValue(33, 2), GetDoubleValue(36, 5), 1);
+        const char latitudeHemisphere = FirstChar(GetStringValue(32, 1, 1));
+        const int latitudeDegrees = GetIntValue(33, 2);
+        const double latitudeMinutes = GetDoubleValue(36, 5);
+        const VeDatLatitude latitude(latitudeHemisphere, latitudeDegrees, latitudeMinutes, 1);
         serie.AddTechData(VeDatTechData(k_latitude, latitude.Get()));
-        const VeDatLongitude longitude(FirstChar(GetStringValue(47, 1, 1)), GetIntValue(48, 3), GetDoubleValue(52, 5),
-                                       1);
+        const char longitudeHemisphere = FirstChar(GetStringValue(47, 1, 1));
+        const int longitudeDegrees = GetIntValue(48, 3);
+        const double longitudeMinutes = GetDoubleValue(52, 5);
+        const VeDatLongitude longitude(longitudeHemisphere, longitudeDegrees, longitudeMinutes, 1);
         serie.AddTechData(VeDatTechData(k_longitude, longitude.Get()));
         const char first = FirstChar(GetStringValue(76, 1, 1));
         const char second = FirstChar(GetStringValue(77, 1, 1));
@@ -601,8 +608,11 @@ void VeDfaMedatlasTimeSeriesLevelFile::CheckTag(std::vector<std::string>& deviat
 void VeDfaMedatlasTimeSeriesLevelFile::CheckDate(std::vector<std::string>& deviations, unsigned int dayColumn,
                                                  unsigned int monthColumn, unsigned int yearColumn, int number)
 {
-    const VeDate date(GetIntValue(dayColumn, 2), GetIntValue(monthColumn, 2), GetIntValue(yearColumn, 4));
-    if (!date.IsValid()) AddDeviation(deviations, number, "");
+    // One statement per field, so that a line too short fails at the first missing one.
+    const int day = GetIntValue(dayColumn, 2);
+    const int month = GetIntValue(monthColumn, 2);
+    const int year = GetIntValue(yearColumn, 4);
+    if (!VeDate(day, month, year).IsValid()) AddDeviation(deviations, number, "");
 }
 
 void VeDfaMedatlasTimeSeriesLevelFile::CheckTime(std::vector<std::string>& deviations, unsigned int start)

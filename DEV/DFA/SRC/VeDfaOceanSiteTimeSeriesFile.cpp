@@ -15,7 +15,9 @@
 #include "VeStcTools.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <netcdf.h>
 
 [[maybe_unused]] static const char* const VeDfaOceanSiteTimeSeriesFile_sccsId =
     "@(#) VELMORAN VeDfaOceanSiteTimeSeriesFile.cpp 1.19 08/10/24";
@@ -86,6 +88,22 @@ std::string IdOf(const std::string& path)
     std::vector<std::string> pieces;
     VeStcTools_Split(VeStcDirectory::GetName(path), '.', pieces, 0);
     return pieces.empty() ? "" : pieces.at(0);
+}
+
+// A name the netCDF library accepts for a variable, by its documented rules:
+// UTF-8 of at most NC_MAX_NAME bytes, beginning with a letter, a digit, an
+// underscore or a character beyond ASCII, without control characters or '/',
+// and not ending with a blank. A name is not a text: it is never converted.
+bool IsNetCdfName(const std::string& name)
+{
+    if (name.empty() || name.size() > NC_MAX_NAME || !VeStcTools_IsUtf8(name)) return false;
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    if (!std::isalnum(first) && first != '_' && first < 0x80) return false;
+    for (const char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == '/') return false;
+    }
+    return name.back() != ' ';
 }
 
 // The warning of a run whose depths cannot form one axis.
@@ -316,7 +334,7 @@ void VeDfaOceanSiteTimeSeriesFile::AddParameterAtts(const std::string& code)
         else if (att.kind == VeDfa_k_attByte)
             AddVarAtt(code, att.name, static_cast<unsigned char>(std::atoi(text.c_str()) & 0xFF));
         else
-            AddVarAtt(code, att.name, text);
+            AddVarAtt(code, att.name, VeStcTools_ToUtf8(text));
     }
 }
 
@@ -335,6 +353,9 @@ void VeDfaOceanSiteTimeSeriesFile::InitVariables(const std::vector<double>& dept
         DefineVar("LONGITUDE", VeDfa_k_ncFloat, "LONGITUDE", VeDfa_k_longitudeAttributes);
         DefineVar("POSITION_QC", VeDfa_k_ncByte, "POSITION", VeDfa_k_flagAttributes);
         for (const std::string& code : gf3Codes) {
+            // A name the library refuses would end the process (status 3) in its definition.
+            for (const std::string& name : {code, code + "_QC", code + "_DM"})
+                if (!IsNetCdfName(name)) k_unit.Raise(__LINE__, 5233, code);
             if (CheckVarNameExistence(code)) k_unit.Raise(991, 5216, code);
             AddVar(code, VeDfa_k_ncFloat, "TIME", "DEPTH");
             AddParameterAtts(code);
@@ -350,7 +371,7 @@ void VeDfaOceanSiteTimeSeriesFile::InitAttributes()
 {
     k_unit.Trace(1637, 5204, [&] {
         for (const std::string& name : VeDfa_k_globalAttributes)
-            if (config.HasTechData(name)) AddAtt(name, config.GetTechData(name).GetStringValue());
+            if (config.HasTechData(name)) AddAtt(name, VeStcTools_ToUtf8(config.GetTechData(name).GetStringValue()));
     });
 }
 

@@ -20,6 +20,7 @@ extern const char* const VeStc_k_dateTag;
 extern const char* const VeStc_k_warningTag;
 extern const char* const VeStc_k_errorTag;
 extern const char* const VeStc_k_statusTag;
+extern const char* const VeStc_k_unnamedTag;   // stands for a name XML cannot hold
 extern const char* const VeStc_k_statusOk;
 extern const char* const VeStc_k_statusNok;
 extern const char* const VeStc_k_dateFormat;
@@ -55,8 +56,13 @@ public:
     // ".", the process id, ".xml".
     static std::string MakeFileName(const std::string& directory, const std::string& programPath,
                                     const VeTime& time, long microseconds, long processId);
-    // A value as it stands in an element: "&", "<" and ">" become entity references.
+    // A value as it stands in an element: in UTF-8, characters XML cannot hold
+    // replaced by a mark (VeStcTools_ToXmlText), "&", "<" and ">" as entity references.
     static std::string Escape(const std::string& value);
+    // An element name as it stands in the report: in UTF-8; an empty name or one
+    // XML does not accept (a catalogue label that could not be read is empty)
+    // becomes VeStc_k_unnamedTag, so the report stays well-formed.
+    static std::string ElementName(const std::string& name);
 
 private:
     std::string Indentation(std::size_t levels) const { return std::string(4 * levels, ' '); }

@@ -33,9 +33,29 @@ int VeStcTools_Match(const std::string& text, const std::string& pattern, int ca
 // The same whole-text match without error record: -1 when the pattern does not compile.
 int VeStcTools_TryMatch(const std::string& text, const std::string& pattern, int caseSensitive);
 
-// Every occurrence of searched replaced by replacement (see the source for the order).
+// Replaces the first occurrence of searched, searching from the first character,
+// again and again until there is none (so that ab -> b turns aab into b); a
+// replacement that keeps forming occurrences stops at a bound of rounds that
+// grows with the text's length, the text as it stands then. An empty searched
+// text leaves the text unchanged.
 std::string VeStcTools_ReplaceAll(const std::string& text, const std::string& searched,
                                   const std::string& replacement);
+// Texts for readers that expect UTF-8 (the run report, netCDF attributes).
+// 1 when the text is strictly valid UTF-8: no overlong form, no encoded surrogate,
+// nothing above U+10FFFF.
+int VeStcTools_IsUtf8(const std::string& text);
+// Valid UTF-8 (ASCII among it) as it is; any other text is taken as Latin-1, the
+// encoding of real MEDATLAS files, and written in UTF-8.
+std::string VeStcTools_ToUtf8(const std::string& text);
+// What an XML 1.0 element can hold: VeStcTools_ToUtf8, then every character XML
+// excludes (controls below 0x20 but tab, line feed and carriage return; U+FFFE,
+// U+FFFF) replaced by the visible mark VeStc_k_invalidCharMark.
+std::string VeStcTools_ToXmlText(const std::string& text);
+extern const char* const VeStc_k_invalidCharMark;   // "?"
+// 1 when the UTF-8 text is a name XML 1.0 accepts for an element, without a
+// colon (a namespace prefix to parsers that know namespaces).
+int VeStcTools_IsXmlName(const std::string& text);
+
 std::string VeStcTools_TruncIfNeeded(const std::string& text, unsigned int length);
 std::string VeStcTools_ToUpper(const std::string& text);
 std::string VeStcTools_ToLower(const std::string& text);

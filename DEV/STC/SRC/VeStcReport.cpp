@@ -3,6 +3,7 @@
 
 #include "VeStcDirectory.h"
 #include "VeStcError.h"
+#include "VeStcTools.h"
 
 #include <iostream>
 #include <sys/time.h>
@@ -18,6 +19,7 @@ const char* const VeStc_k_dateTag = "date";
 const char* const VeStc_k_warningTag = "warning";
 const char* const VeStc_k_errorTag = "error";
 const char* const VeStc_k_statusTag = "status";
+const char* const VeStc_k_unnamedTag = "unnamed";
 const char* const VeStc_k_statusOk = "ok";
 const char* const VeStc_k_statusNok = "ko";
 const char* const VeStc_k_dateFormat = "%d/%m/%Y %H:%M:%S";
@@ -96,8 +98,9 @@ void VeStcReport::End()
 void VeStcReport::IncrementLevel(const std::string& name)
 {
     k_unit.Trace(__LINE__, 1108, [&] {
-        Print(Indentation(tags.size()) + "<" + name + ">\n");
-        tags.push_back(name);
+        const std::string element = ElementName(name);
+        Print(Indentation(tags.size()) + "<" + element + ">\n");
+        tags.push_back(element);
     });
 }
 
@@ -113,9 +116,10 @@ void VeStcReport::DecrementLevel()
 
 std::string VeStcReport::Escape(const std::string& value)
 {
+    const std::string text = VeStcTools_ToXmlText(value);
     std::string escaped;
-    escaped.reserve(value.size());
-    for (const char c : value) {
+    escaped.reserve(text.size());
+    for (const char c : text) {
         switch (c) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;
@@ -126,11 +130,18 @@ std::string VeStcReport::Escape(const std::string& value)
     return escaped;
 }
 
+std::string VeStcReport::ElementName(const std::string& name)
+{
+    const std::string utf8 = VeStcTools_ToUtf8(name);
+    return VeStcTools_IsXmlName(utf8) ? utf8 : VeStc_k_unnamedTag;
+}
+
 void VeStcReport::AddValue(const std::string& name, const std::string& value)
 {
     k_unit.Trace(__LINE__, 1112, [&] {
         if (tags.empty()) k_unit.Raise(__LINE__, 1111);
-        Print(Indentation(tags.size()) + "<" + name + ">" + Escape(value) + "</" + name + ">\n");
+        const std::string element = ElementName(name);
+        Print(Indentation(tags.size()) + "<" + element + ">" + Escape(value) + "</" + element + ">\n");
     });
 }
 

@@ -4,6 +4,7 @@
 #include "VeStcError.h"
 #include "VeStcTools.h"
 
+#include <cerrno>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <vector>
@@ -106,12 +107,14 @@ void CheckNumber(int signalNumber, int failureLine)
         k_unit.Raise(failureLine, 410, VeStcTools_ToString(signalNumber, "%d"));
 }
 
-// Blocks or unblocks the one signal; false when the mask could not be changed.
+// Blocks or unblocks the one signal; false when the mask could not be changed,
+// also when the C library refuses the number for a set (then the mask would
+// silently stay as it was).
 bool ChangeOne(int how, int signalNumber)
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, signalNumber);
+    if (sigaddset(&set, signalNumber) != 0) return false;
     return sigprocmask(how, &set, nullptr) == 0;
 }
 
@@ -311,15 +314,21 @@ void VeStcSignal::SigSetITimer(long milliseconds)
 void VeStcSignal::ReagirFinFils(int)
 {
     // Runs as the SIGCHLD handler, only when a child-exit callback was given
-    // (never in a conversion, which starts no child process).
+    // (never in a conversion, which starts no child process). The interrupted
+    // code keeps its errno.
+    const int interruptedErrno = errno;
     k_unit.Trace(1451, 423, [] {
         int status = -1;
         const pid_t child = wait(&status);
-        if (child == -1) k_unit.Raise(1408, 422);
-        // Bits 8 to 15 of the status as a signed 8-bit value: exit code 255 is -1.
-        const int byte = (status >> 8) & 0xFF;
-        const int exitCode = byte > 127 ? byte - 256 : byte;
-        if (_q_reactionFinFils != nullptr) _q_reactionFinFils(child, exitCode);
+        // The child of a system() call is reaped by system() itself before its
+        // SIGCHLD gets through: no child left to wait for is not a failure.
+        if (child == -1 && errno != ECHILD) k_unit.Raise(1408, 422);
+        if (child != -1 && _q_reactionFinFils != nullptr) {
+            // Bits 8 to 15 of the status as a signed 8-bit value: exit code 255 is -1.
+            const int byte = (status >> 8) & 0xFF;
+            _q_reactionFinFils(child, byte > 127 ? byte - 256 : byte);
+        }
         ArmerSignalFinFils(_q_reactionFinFils);
     });
+    errno = interruptedErrno;
 }

@@ -11,12 +11,19 @@
 
 [[maybe_unused]] static const char* const VeStcTools_sccsId = "@(#) VELMORAN VeStcTools.cpp 1.17 08/10/24";
 
+const char* const VeStc_k_invalidCharMark = "?";
+
 // The helpers' records carry the file's version date in place of a line.
 static const VeStcUnit k_unit(4, "VeStcTools 1.17 08/10/24");
 
 namespace
 {
 const double k_secondsPerDay = 86400.0;
+
+// Bound of the rounds of VeStcTools_ReplaceAll: this many, plus this many per
+// character of the text.
+const std::size_t k_replaceAllRounds = 1024;
+const std::size_t k_replaceAllRoundsPerCharacter = 16;
 
 // One printf conversion of the value; a text longer than the usual buffer is
 // formatted again into a buffer of its own size, so nothing is cut or overrun.
@@ -31,6 +38,90 @@ std::string FormatValue(const std::string& format, T value)
     std::snprintf(&text[0], text.size(), format.c_str(), value);
     text.resize(static_cast<std::size_t>(length));
     return text;
+}
+
+// The character of the strictly valid UTF-8 sequence that starts at byte i:
+// its length in bytes, and its code point; length 0 when no valid sequence
+// starts there (a stray continuation byte, an overlong form, an encoded
+// surrogate, a code point above U+10FFFF, a cut sequence).
+std::size_t DecodeUtf8(const std::string& text, std::size_t i, std::uint32_t& codePoint)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    std::uint32_t lowest;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    codePoint = lead & (0x7Fu >> length);   // the lead's payload bits
+    if (text.size() - i < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (next & 0x3Fu);
+    }
+    if (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string Latin1ToUtf8(const std::string& text)
+{
+    std::string converted;
+    converted.reserve(text.size() * 2);
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            converted += c;
+        } else {
+            converted += static_cast<char>(0xC0 | (byte >> 6));
+            converted += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return converted;
+}
+
+// The characters of XML 1.0 (its production Char), surrogates aside: UTF-8 cannot hold them.
+bool IsXmlChar(std::uint32_t c)
+{
+    if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+struct CodeRange
+{
+    std::uint32_t first, last;
+};
+
+// The characters that may begin an XML 1.0 name (production NameStartChar) and
+// the further ones that may follow (NameChar), the colon left out: parsers that
+// know namespaces read it as the end of a prefix.
+const CodeRange k_xmlNameStart[] = {
+    {'A', 'Z'},       {'_', '_'},       {'a', 'z'},       {0xC0, 0xD6},     {0xD8, 0xF6},
+    {0xF8, 0x2FF},    {0x370, 0x37D},   {0x37F, 0x1FFF},  {0x200C, 0x200D}, {0x2070, 0x218F},
+    {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF},
+};
+const CodeRange k_xmlNameMore[] = {
+    {'-', '-'}, {'.', '.'}, {'0', '9'}, {0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040},
+};
+
+template <std::size_t N>
+bool InRanges(const CodeRange (&ranges)[N], std::uint32_t c)
+{
+    for (const CodeRange& r : ranges)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
 }
 
 template <class Convert>
@@ -94,23 +185,63 @@ std::string VeStcTools_ReplaceAll(const std::string& text, const std::string& se
 {
     std::string result = text;
     if (searched.empty()) return result;
-    // A shorter replacement shortens the text at every step, so the search may start
-    // again just before the replaced place: it finds what a search from the first
-    // character would, occurrences formed with the text before included (ab -> b
-    // turns aab into b), and it ends. An equal or longer replacement could form new
-    // occurrences without end (one that holds the searched text always does), so the
-    // search goes on after the inserted text and each occurrence is replaced once.
+    // Each round replaces the first occurrence in the whole text. Nothing before a
+    // replaced place changed, so the next first occurrence cannot start earlier
+    // than the searched text's length less one before it: the search resumes
+    // there and finds what a search from the first character would. A
+    // replacement may keep forming new occurrences without end (one that holds
+    // the searched text always does); the rounds stop at a bound far beyond what
+    // an ending replacement of a text of that length needs.
     const std::size_t back = searched.size() - 1;
-    const bool shrinks = replacement.size() < searched.size();
+    const std::size_t bound = k_replaceAllRounds + k_replaceAllRoundsPerCharacter * text.size();
     std::size_t from = 0;
-    for (std::size_t at; (at = result.find(searched, from)) != std::string::npos;) {
+    for (std::size_t round = 0, at; round < bound && (at = result.find(searched, from)) != std::string::npos;
+         ++round) {
         result.replace(at, searched.size(), replacement);
-        if (shrinks)
-            from = at > back ? at - back : 0;
-        else
-            from = at + replacement.size();
+        from = at > back ? at - back : 0;
     }
     return result;
+}
+
+int VeStcTools_IsUtf8(const std::string& text)
+{
+    std::uint32_t codePoint;
+    for (std::size_t i = 0, length; i < text.size(); i += length)
+        if ((length = DecodeUtf8(text, i, codePoint)) == 0) return 0;
+    return 1;
+}
+
+std::string VeStcTools_ToUtf8(const std::string& text)
+{
+    return VeStcTools_IsUtf8(text) ? text : Latin1ToUtf8(text);
+}
+
+std::string VeStcTools_ToXmlText(const std::string& text)
+{
+    const std::string utf8 = VeStcTools_ToUtf8(text);
+    std::string kept;
+    kept.reserve(utf8.size());
+    std::uint32_t codePoint;
+    for (std::size_t i = 0, length; i < utf8.size(); i += length) {
+        length = DecodeUtf8(utf8, i, codePoint);
+        if (IsXmlChar(codePoint))
+            kept.append(utf8, i, length);
+        else
+            kept += VeStc_k_invalidCharMark;
+    }
+    return kept;
+}
+
+int VeStcTools_IsXmlName(const std::string& text)
+{
+    if (text.empty()) return 0;
+    std::uint32_t codePoint;
+    for (std::size_t i = 0, length; i < text.size(); i += length) {
+        length = DecodeUtf8(text, i, codePoint);
+        if (length == 0) return 0;
+        if (!InRanges(k_xmlNameStart, codePoint) && (i == 0 || !InRanges(k_xmlNameMore, codePoint))) return 0;
+    }
+    return 1;
 }
 
 std::string VeStcTools_TruncIfNeeded(const std::string& text, unsigned int length)

@@ -113,6 +113,10 @@ TEST(VeDatPositionTest, OceanCodes)
     } cases[] = {
         {45, -30, 'A'}, {18, -100, 'A'}, {0, 102, 'P'},  {-30, 20, 'A'},
         {-30, 60, 'I'}, {70, 150, 'A'},  {60, 60, VeDat_k_undefinedChar}, {-20, -120, 'P'},
+        // Bounds are inside; a bound shared by two oceans goes to the first of Atlantic, Pacific, Indian.
+        {90, 180, 'A'}, {66, -100, 'A'}, {30, 45, 'A'},  {8, 20, 'A'},  {-90, -70, 'A'},
+        {-7, 145, 'P'}, {-90, 180, 'P'}, {0, 104, 'P'},  {50, 70, 'I'}, {-90, 144.5, 'I'},
+        {50.5, 70, VeDat_k_undefinedChar},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.latitude) + " " + std::to_string(c.longitude));

@@ -251,6 +251,21 @@ TEST(VeDatProfileOperationsTest, ReduceStopsAtTheFirstRecordWithoutTheType)
     EXPECT_EQ(Describe(p), (Strings{"TEMP=2/1", "PRES=3/1"}));
 }
 
+TEST(VeDatProfileOperationsTest, ReduceLeavesUnsetValuesOutOfItsMeans)
+{
+    const double unset = VeDat_k_undefinedDouble;
+    OwningProfile p;
+    p.AddRecord(NewRecord({{"PRES", 1.0, '1'}, {"TEMP", 10, '1'}}));
+    p.AddRecord(NewRecord({{"PRES", 1.1, '1'}, {"TEMP", unset, '4'}}));
+    p.AddRecord(NewRecord({{"PRES", unset, '2'}, {"TEMP", 5, '1'}}));
+    p.AddRecord(NewRecord({{"PRES", 3.0, '1'}, {"TEMP", unset, '1'}}));
+    p.AddRecord(NewRecord({{"PRES", unset, '1'}, {"TEMP", 7, '1'}}));
+    p.Reduce(1.0, "PRES");
+    // An unset value still gives its flag; a record without a set value of the
+    // type goes into the bin of the unset value.
+    EXPECT_EQ(Describe(p), (Strings{"PRES=1/1 TEMP=10/4", "PRES=undef/2 TEMP=6/1", "PRES=3/1 TEMP=undef/1"}));
+}
+
 TEST(VeDatProfileOperationsTest, AverageMakesOneRecordPerIntervalAndKeepsTheOriginalsAlive)
 {
     std::vector<std::unique_ptr<VeDatRecord>> originals;
@@ -273,6 +288,20 @@ TEST(VeDatProfileOperationsTest, AverageMakesOneRecordPerIntervalAndKeepsTheOrig
     EXPECT_EQ(Describe(*originals.at(1)), "TEMP=10/4 PSAL=36/1");
     for (int i = 0; i < p.GetRecordCount(); ++i)
         for (const auto& original : originals) EXPECT_NE(p.GetRecord(i), original.get());
+}
+
+TEST(VeDatProfileOperationsTest, AverageLeavesUnsetValuesOutOfItsMeans)
+{
+    std::vector<std::unique_ptr<VeDatRecord>> originals;
+    OwningProfile p;
+    for (auto measures : {std::initializer_list<M>{{"DEPH", 3, '1'}, {"TEMP", 10, '1'}},
+                          std::initializer_list<M>{{"DEPH", 5, '1'}, {"TEMP", VeDat_k_undefinedDouble, '1'}},
+                          std::initializer_list<M>{{"DEPH", 12, '1'}, {"TEMP", VeDat_k_undefinedDouble, '1'}}}) {
+        originals.emplace_back(NewRecord(measures));
+        p.AddRecord(originals.back().get());
+    }
+    p.Average(10.0, "DEPH");
+    EXPECT_EQ(Describe(p), (Strings{"DEPH=5/- TEMP=10/-", "DEPH=15/- TEMP=undef/-"}));
 }
 
 TEST(VeDatProfileOperationsTest, AverageOfAnEmptyProfileDoesNothing)
@@ -339,6 +368,27 @@ TEST(VeDatProfileOperationsTest, MergeRecordsByDateTimeWithinToleranceOfTheFirst
     p.MergeRecordsByDateTime("TIME", 60.0);
     EXPECT_EQ(Describe(p), (Strings{"TIME=1/1 TEMP=2/1 PSAL=3/1", "TEMP=4/1", "TEMP=5/1", "TEMP=6/1"}));
     EXPECT_EQ(p.GetRecord(0)->GetDateTime(), VeTime(1000u));
+}
+
+TEST(VeDatProfileOperationsTest, MergesNeverMergeARecordWithItself)
+{
+    // A record that stands twice in a row, as AddRecord twice or Copy of a profile onto itself gives.
+    const std::unique_ptr<VeDatRecord> twice(NewRecord({{"PRES", 10, '1'}, {"TEMP", 1, '1'}}, 1000));
+    for (const bool byDateTime : {false, true}) {
+        VeDatProfile p;
+        p.AddRecord(twice.get());
+        p.AddRecord(twice.get());
+        p.AddRecord(NewRecord({{"PRES", 10.2, '1'}, {"PSAL", 35, '1'}}, 1010));
+        if (byDateTime)
+            p.MergeRecordsByDateTime("PRES", 60.0);
+        else
+            p.MergeRecords("PRES", 0.5);
+        // The third record went into the second place's record, which is the first's.
+        ASSERT_EQ(p.GetRecordCount(), 2) << byDateTime;
+        EXPECT_EQ(p.GetRecord(0), twice.get());
+        EXPECT_EQ(p.GetRecord(1), twice.get());
+        EXPECT_EQ(Describe(*twice), "PRES=10/1 TEMP=1/1 PSAL=35/1") << byDateTime;
+    }
 }
 
 TEST(VeDatProfileOperationsTest, QualityGradesAsIntegerAttributes)

@@ -278,6 +278,31 @@ TEST(VeDfaMedatlasCheckerTest, EmptyLineBetweenSeriesIsNotCounted)
     EXPECT_EQ(c.deviations, std::vector<std::string>{Deviation(physical - 1, 10602, "")});
 }
 
+TEST(VeDfaMedatlasCheckerTest, CarriageReturnsBeforeLineFeedsAreDropped)
+{
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.series.push_back(VeTestMedatlasSeriesAt(30.0));
+    const Check c = CheckText(f.Text("\r\n"));
+    EXPECT_FALSE(c.failed) << c.records;
+    EXPECT_EQ(c.deviations, std::vector<std::string>());
+}
+
+TEST(VeDfaMedatlasCheckerTest, ALineOfACarriageReturnBetweenSeriesIsReadAndCounted)
+{
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.series.push_back(VeTestMedatlasSeriesAt(30.0));
+    f.between = "\r\n";
+    const Check c = CheckText(f.Text());
+    // Read as series line 1, the line has no column 0 for the star.
+    EXPECT_TRUE(c.failed);
+    EXPECT_EQ(VeTestRecordNumbers(c.records),
+              (Numbers{{6, 3111}, {6, 3113}, {6, 3114}, {6, 3103}, {6, 10606}, {6, 10601}}));
+    const std::vector<VeTestRecord> records = VeTestParseRecords(c.records);
+    ASSERT_FALSE(records.empty());
+    const std::string detail = "0 (line : " + std::to_string(f.LineNumberOf(f.series[1].line1)) + ")";
+    EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - detail.size()), detail);
+}
+
 TEST(VeDfaMedatlasCheckerTest, AnErrorEndsTheCheckAndKeepsTheDeviations)
 {
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
@@ -295,3 +320,19 @@ TEST(VeDfaMedatlasCheckerTest, AnErrorEndsTheCheckAndKeepsTheDeviations)
     VeTestPut(f.series[0].line3, 15, "-1");
     EXPECT_EQ(VeTestRecordNumbers(CheckText(f.Text()).records), (Numbers{{6, 10630}, {6, 10606}, {6, 10601}}));
 }
+
+TEST(VeDfaMedatlasCheckerTest, AShortDateLineFailsAtItsFirstMissingField)
+{
+    // Day, month and year are taken in this order: on header line 2 cut to 10
+    // characters the end date's day, at column 11, is the first field missing.
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.header2.resize(10);
+    const Check c = CheckText(f.Text());
+    EXPECT_TRUE(c.failed);
+    const std::vector<VeTestRecord> records = VeTestParseRecords(c.records);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].number, 3111);
+    const std::string detail = "11 (line : 2)";
+    EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - detail.size()), detail);
+}
+

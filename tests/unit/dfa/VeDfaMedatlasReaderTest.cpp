@@ -179,11 +179,13 @@ TEST(VeDfaMedatlasReaderTest, MeasuresDefaultsAndDepth)
 TEST(VeDfaMedatlasReaderTest, ProfilesPerDateTimeInFirstAppearanceOrder)
 {
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
-    auto row = [](const char* time, const char* temp) {
-        return VeTestMedatlasDataLine({"2002", "03", "01", time, temp}, "11111");
+    auto row = [](const char* time, const char* temp, const char* flags = "11111") {
+        return VeTestMedatlasDataLine({"2002", "03", "01", time, temp}, flags);
     };
+    // The later series brings 01:00 again, with other time flags and another position.
     f.series = {SeriesWith(10, {"TEMP"}, {row("000000", "1.0"), row("010000", "2.0")}),
-                SeriesWith(20, {"TEMP"}, {row("010000", "3.0"), row("020000", "4.0"), row("020000", "5.0")})};
+                SeriesWith(20, {"TEMP"},
+                           {row("010000", "3.0", "44441"), row("020000", "4.0", "33331"), row("020000", "5.0")})};
     VeTestPut(f.series[1].endPosition, 32, "S10 30.00");
     VeTestPut(f.series[1].endPosition, 47, "W020 15.00");
     VeTestPut(f.series[1].endPosition, 76, "34");
@@ -195,7 +197,9 @@ TEST(VeDfaMedatlasReaderTest, ProfilesPerDateTimeInFirstAppearanceOrder)
     const double latitudes[] = {42.5, 42.5, -10.5};
     const double longitudes[] = {5.2, 5.2, -20.25};
     const char qualities[] = {'1', '1', '4'};   // '4' ranks after '3'
+    const char dateTimeQualities[] = {'1', '1', '3'};
     for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r->profiles[i]->GetDateTimeQuality(), dateTimeQualities[i]) << i;
         EXPECT_EQ(r->profiles[i]->GetDateTime(), times[i]);
         EXPECT_EQ(r->profiles[i]->GetRecordCount(), counts[i]);
         EXPECT_DOUBLE_EQ(r->profiles[i]->GetPosition().GetLatitude().Get(), latitudes[i]);
@@ -230,6 +234,96 @@ TEST(VeDfaMedatlasReaderTest, DateTimeFlagAndPositionFlagRanks)
         EXPECT_EQ(r->profiles[0]->GetDateTimeQuality(), c.dateTimeQuality) << c.flags;
         EXPECT_EQ(r->profiles[0]->GetPosition().GetQuality(), c.positionQuality) << c.flags;
     }
+}
+
+TEST(VeDfaMedatlasReaderTest, FlagTextIsTheLastField)
+{
+    const struct
+    {
+        const char* what;
+        const char* line;
+        double temp;
+        char tempFlag;
+        char dateTimeQuality;
+    } cases[] = {
+        {"n + 1 fields", " 2002 03 01 000000 1.5 11124", 1.5, '4', '2'},
+        {"fields between the values and the flags", " 2002 03 01 000000 1.5 7.7 x 8 11124", 1.5, '4', '2'},
+        // The last value is also the flag text: "1.5" flags the year '1', the month '.', the day '5'.
+        {"n fields", " 2002 03 01 000000 1.5", 1.5, VeDat_k_undefinedChar, VeDat_k_undefinedChar},
+    };
+    for (const auto& c : cases) {
+        VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+        f.series[0] = SeriesWith(10, {"TEMP"}, {c.line});
+        const std::unique_ptr<Reading> r = Read(f);
+        ASSERT_FALSE(r->failed) << c.what << r->records;
+        ASSERT_EQ(r->profiles.size(), 1u) << c.what;
+        EXPECT_EQ(r->profiles[0]->GetDateTime(), March1(0)) << c.what;
+        EXPECT_EQ(r->profiles[0]->GetDateTimeQuality(), c.dateTimeQuality) << c.what;
+        EXPECT_EQ(r->Record(0, 0).GetMeasure("TEMP").GetValue(), c.temp) << c.what;
+        EXPECT_EQ(r->Record(0, 0).GetMeasure("TEMP").GetQuality(), c.tempFlag) << c.what;
+    }
+}
+
+TEST(VeDfaMedatlasReaderTest, UndatedProfileAfterTheDatedOnes)
+{
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    auto row = [](const char* day, const char* time, const char* temp, const char* flags) {
+        return VeTestMedatlasDataLine({"2002", "03", day, time, temp}, flags);
+    };
+    f.series = {SeriesWith(10, {"TEMP"}, {row("01", "000000", "1.0", "11111"), row("01", "010000", "2.0", "11111")}),
+                SeriesWith(20, {"TEMP"}, {row("32", "000000", "3.0", "22221"), row("00", "010000", "4.0", "11111")})};
+    VeTestPut(f.series[1].endPosition, 32, "S10 30.00");
+    const std::unique_ptr<Reading> r = Read(f);
+    ASSERT_FALSE(r->failed) << r->records;
+    ASSERT_EQ(r->profiles.size(), 3u);
+    EXPECT_EQ(r->profiles[0]->GetDateTime(), March1(0));
+    EXPECT_EQ(r->profiles[1]->GetDateTime(), March1(1));
+    // Both impossible dates share the last profile, flagged and placed by the first of them.
+    EXPECT_EQ(r->profiles[2]->GetDateTime(), VeDat_k_undefinedDateTime);
+    EXPECT_EQ(r->profiles[2]->GetDateTimeQuality(), '2');
+    EXPECT_DOUBLE_EQ(r->profiles[2]->GetPosition().GetLatitude().Get(), -10.5);
+    ASSERT_EQ(r->profiles[2]->GetRecordCount(), 2);
+    EXPECT_EQ(r->Record(2, 1).GetMeasure("TEMP").GetValue(), 4.0);
+}
+
+TEST(VeDfaMedatlasReaderTest, CarriageReturnsBeforeLineFeedsAreDropped)
+{
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.series.push_back(VeTestMedatlasSeriesAt(30.0));
+    const std::unique_ptr<Reading> lf = Read(f);
+    const std::unique_ptr<Reading> crlf = Read(f.Text("\r\n"));
+    ASSERT_FALSE(crlf->failed) << crlf->records;
+    ASSERT_EQ(crlf->header.GetTechDataCount(), lf->header.GetTechDataCount());
+    for (int i = 0; i < lf->header.GetTechDataCount(); ++i)
+        EXPECT_EQ(crlf->header.GetTechData(i).GetStringValue(), lf->header.GetTechData(i).GetStringValue()) << i;
+    ASSERT_EQ(crlf->profiles.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(crlf->profiles[i]->GetDateTime(), lf->profiles[i]->GetDateTime());
+        ASSERT_EQ(crlf->profiles[i]->GetRecordCount(), 2);
+        for (int j = 0; j < 2; ++j) {
+            const VeDatLeveledRecord& got = crlf->Record(i, j);
+            const VeDatLeveledRecord& expected = lf->Record(i, j);
+            ASSERT_EQ(got.GetMeasureCount(), expected.GetMeasureCount());
+            for (int m = 0; m < got.GetMeasureCount(); ++m) {
+                EXPECT_EQ(got.GetMeasure(m).GetType(), expected.GetMeasure(m).GetType());
+                EXPECT_EQ(got.GetMeasure(m).GetValue(), expected.GetMeasure(m).GetValue());
+                EXPECT_EQ(got.GetMeasure(m).GetQuality(), expected.GetMeasure(m).GetQuality());
+            }
+        }
+    }
+}
+
+TEST(VeDfaMedatlasReaderTest, ALineOfACarriageReturnBetweenSeriesIsReadAsSeriesLineOne)
+{
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.series.push_back(VeTestMedatlasSeriesAt(30.0));
+    f.between = "\r\n";
+    const std::unique_ptr<Reading> r = Read(f);
+    // Every line of the second series is read one place late: its data lines
+    // fall where its parameter lines are expected.
+    EXPECT_TRUE(r->failed);
+    EXPECT_EQ(VeTestRecordNumbers(r->records), (Numbers{{6, 10632}, {6, 10604}, {6, 10600}}));
+    EXPECT_EQ(r->profiles.size(), 2u);   // the first series' profiles
 }
 
 TEST(VeDfaMedatlasReaderTest, TimeFieldsAndImpossibleDates)
@@ -340,3 +434,29 @@ TEST(VeDfaMedatlasReaderTest, ShortHeaderLineOneAndMissingAdditionalInformation)
     f.series[0].additional = "*ADDITIONAL INFO";
     EXPECT_EQ(VeTestRecordNumbers(Read(f)->records), (Numbers{{6, 3118}, {6, 3119}, {6, 10603}, {6, 10600}}));
 }
+
+TEST(VeDfaMedatlasReaderTest, AShortEndPositionLineFailsAtItsFirstMissingField)
+{
+    // Fields are taken in the order of the line: the first one missing names its column.
+    const struct
+    {
+        std::size_t length;
+        const char* first;   // detail of the first record
+    } cases[] = {
+        {34, "2 (line : "},    // latitude degrees 33-34 cut; minutes at 36 missing too
+        {50, "3 (line : "},    // longitude degrees 48-50 cut; minutes at 52 missing too
+    };
+    for (const auto& c : cases) {
+        VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+        f.series[0].endPosition.resize(c.length);
+        const std::unique_ptr<Reading> r = Read(f);
+        EXPECT_TRUE(r->failed);
+        const std::vector<VeTestRecord> records = VeTestParseRecords(r->records);
+        ASSERT_FALSE(records.empty()) << c.length;
+        EXPECT_EQ(records[0].number, 3112) << c.length;
+        const std::string detail = c.first + std::to_string(f.LineNumberOf(f.series[0].endPosition)) + ")";
+        EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - detail.size()), detail)
+            << c.length;
+    }
+}
+

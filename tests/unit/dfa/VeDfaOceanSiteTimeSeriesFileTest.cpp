@@ -275,6 +275,17 @@ TEST_F(WriterFixture, EveryRecordGoesToTheIndexOfItsOwnDepth)
     }
 }
 
+TEST_F(WriterFixture, UnsetValueWithAFlagWritesItsFlagAndDataMode)
+{
+    Record(Profile(At(1)), {VeDatMeasure("TEMP", VeDat_k_undefinedDouble, '3'), VeDatMeasure("DEPH", 10.0, '1')});
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.Float("TEMP", {0, 0}), NC_FILL_FLOAT);
+    EXPECT_EQ(nc.Byte("TEMP_QC", {0, 0}), 3);
+    EXPECT_EQ(nc.Char("TEMP_DM", {0, 0}), 'R');
+}
+
 // Without one depth per record the records go by their order: a record without
 // a depth, or a time stamp repeated within one series (two records of a
 // profile at one depth).
@@ -364,4 +375,57 @@ TEST_F(WriterFixture, CodeNamedLikeAFixedVariableEndsTheDefinition)
                 ElementsAre(std::make_pair(6, 5216), std::make_pair(6, 5203), std::make_pair(6, 5201)));
     EXPECT_NE(run.err.find("VeDfaOceanSiteTimeSeriesFile 1.19 991\n"), std::string::npos);
     EXPECT_TRUE(VeTestFolderEntries(dir.Path()).empty());
+}
+
+TEST_F(WriterFixture, TextAttributesAreWrittenInUtf8)
+{
+    SeriesRecord(Profile(At(1)), 13.0, 10.0);
+    Set("institution", "Institut \xc9tudes\x01");             // Latin-1, with a control byte
+    Set("pi_name", "Mich\xc3\xa8le");                         // already UTF-8
+    Set("title", "plain\tASCII");
+    Set("temp.long_name", "temp\xe9rature");
+    Set("temp.units", "\xb0" "C");
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.AttText("", "institution"), "Institut \xc3\x89tudes\x01");
+    EXPECT_EQ(nc.AttText("", "pi_name"), "Mich\xc3\xa8le");
+    EXPECT_EQ(nc.AttText("", "title"), "plain\tASCII");
+    EXPECT_EQ(nc.AttText("TEMP", "long_name"), "temp\xc3\xa9rature");
+    EXPECT_EQ(nc.AttText("TEMP", "units"), "\xc2\xb0" "C");
+}
+
+TEST_F(WriterFixture, CodesTheLibraryWouldRefuseAsNamesEndTheDefinition)
+{
+    const std::string refused[] = {"TE/P", "TE\x01P", std::string("TE\0P", 4), "T\xc9MP", "TEMP ", " TEMP",
+                                   "-TMP", std::string(NC_MAX_NAME - 2, 'T')};
+    for (const std::string& code : refused) {
+        profiles.clear();
+        records.clear();
+        Record(Profile(At(1)), {VeDatMeasure(code, 1.0, '1'), VeDatMeasure("DEPH", 10.0, '1')});
+        const VeTestRun run = Write();
+        EXPECT_EQ(run.status, 255) << code;
+        const std::vector<VeTestRecord> found = VeTestParseRecords(run.err);
+        EXPECT_THAT(VeTestRecordNumbers(run.err),
+                    ElementsAre(std::make_pair(6, 5233), std::make_pair(6, 5203), std::make_pair(6, 5201)))
+            << code << run.err;
+        ASSERT_FALSE(found.empty());
+        const std::string& text = found[0].textAndDetail;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), code.size())), code);
+        EXPECT_TRUE(VeTestFolderEntries(dir.Path()).empty()) << code;
+    }
+}
+
+TEST_F(WriterFixture, CodesWithinTheNameRulesBecomeVariables)
+{
+    Record(Profile(At(1)), {VeDatMeasure("T\xc3\x89MP", 1.0, '1'), VeDatMeasure("_T.P+2@x-", 2.0, '1'),
+                            VeDatMeasure("9TMP", 3.0, '1'), VeDatMeasure(std::string(NC_MAX_NAME - 3, 'T'), 4.0, '1'),
+                            VeDatMeasure("DEPH", 10.0, '1')});
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+    VeTestNetCdf nc(path);
+    for (const std::string& code : {std::string("T\xc3\x89MP"), std::string("_T.P+2@x-"), std::string("9TMP"),
+                                   std::string(NC_MAX_NAME - 3, 'T')})
+        EXPECT_THAT(nc.VarNames(), ::testing::Contains(code + "_DM")) << code;
 }

@@ -201,3 +201,29 @@ TEST(VeStcReportTest, FirstErrorOfTheChannelBecomesTheErrorElement)
     EXPECT_NE(content.find("\n    <error>&lt;a&amp;b&gt;</error>\n</velmoran_function_report>"), std::string::npos)
         << content;
 }
+
+TEST(VeStcReportTest, AnyTextGivesAWellFormedReport)
+{
+    VeTestTempDir dir;
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeStcReport report;
+        report.Initialize(dir.Path(), "conv");
+        report.Begin("f", "c", JulySeventh());
+        report.AddValue("institution", "Mich\xe8le\x01 & co");
+        report.AddValue("ok", "Mich\xc3\xa8le");
+        report.AddValue("", "empty name");
+        report.IncrementLevel("a b");
+        report.AddWarning(std::string("nul\0", 4));
+        report.End();
+    });
+    const std::string expected = "    <institution>Mich\xc3\xa8le? &amp; co</institution>\n"
+                                 "    <ok>Mich\xc3\xa8le</ok>\n"
+                                 "    <unnamed>empty name</unnamed>\n"
+                                 "    <unnamed>\n"
+                                 "        <warning>nul?</warning>\n"
+                                 "    </unnamed>\n"
+                                 "</velmoran_function_report>\n";
+    ASSERT_GE(run.out.size(), expected.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected);
+    EXPECT_EQ(OnlyFileContent(dir), run.out);
+}

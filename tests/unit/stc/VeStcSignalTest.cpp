@@ -1,4 +1,5 @@
 #include "VeStcError.h"
+#include "VeStcFile.h"
 #include "VeStcSignal.h"
 #include "VeStcTools.h"
 #include "VeTestSupport.h"
@@ -67,13 +68,15 @@ std::string Name(int signalNumber) { return "signal " + std::to_string(signalNum
 
 using Trail = std::vector<std::string>;
 
-Trail RecordTrail(const std::string& text)
+Trail RecordTrail(const std::vector<VeTestRecord>& records)
 {
     Trail trail;
-    for (const VeTestRecord& r : VeTestParseRecords(text))
+    for (const VeTestRecord& r : records)
         trail.push_back(std::to_string(r.number) + " at " + r.location + ": " + r.textAndDetail);
     return trail;
 }
+
+Trail RecordTrail(const std::string& text) { return RecordTrail(VeTestParseRecords(text)); }
 }
 
 TEST(VeStcSignalDeathTest, GuardSetsTheDispositions)
@@ -211,6 +214,33 @@ TEST(VeStcSignalDeathTest, ThreeHandlersAndTheChildReaper)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(VeStcSignalDeathTest, AFileCommandWithTheChildReaperSucceeds)
+{
+    // system() reaps its own child; the reaper then finds none and that is no failure.
+    static volatile std::sig_atomic_t reaped = 0;
+    VeTestTempDir dir;
+    const std::string source = dir.Write("source", "text");
+    const std::string copy = dir.File("copy");
+    EXPECT_EXIT(
+        {
+            ChildChecks checks;
+            VeStcSignal guard(EndHandler, FaultHandler, [](long, int) { ++reaped; });
+            VeTestStderrCapture capture;
+            try {
+                VeStcFile::Copy(source, copy);
+            } catch (VeStc_e_Error&) {
+                checks.Expect(false, "copy raised");
+            }
+            const std::string records = capture.Stop();
+            checks.Expect(records.empty(), "no record: " + records);
+            checks.Expect(VeTestReadFile(copy) == "text", "file copied");
+            checks.Expect(reaped == 0, "no callback without a child");
+            checks.Expect(Disposition(SIGCHLD).sa_handler == VeStcSignal::ReagirFinFils, "reaper installed again");
+            checks.End();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(VeStcSignalDeathTest, WaitingAllowsTheSelectedSignals)
 {
     EXPECT_EXIT(
@@ -265,6 +295,24 @@ TEST(VeStcSignalTest, SignalNumbersOutsideTheRangeAreRefused)
         SigDebloquer(number);
     }
     EXPECT_EQ(capture.Stop(), "");
+}
+
+TEST(VeStcSignalTest, NumbersTheLibraryRefusesAreMaskFailures)
+{
+    // 32 and 33 lie in the accepted range but the C library keeps them for itself.
+    for (int number : {32, 33}) {
+        VeTestStderrCapture capture;
+        EXPECT_THROW(VeStcSignal::SigBloquer(number), VeStc_e_Error) << number;
+        EXPECT_THROW(SigDebloquer(number), VeStc_e_Error) << number;
+        const std::vector<VeTestRecord> records = VeTestParseRecords(capture.Stop());
+        EXPECT_EQ(RecordTrail(records), (Trail{"412 at VeStcSignal 1.4 973: ", "413 at VeStcSignal 1.4 984: ",
+                                              "412 at VeStcSignal 1.4 1046: ", "414 at VeStcSignal 1.4 1057: "}))
+            << number;
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[0].errnoValue, EINVAL);
+        EXPECT_EQ(records[1].errnoValue, 0);   // the record cleared it
+        EXPECT_EQ(errno, 0);
+    }
 }
 
 TEST(VeStcSignalTest, InstallationFailuresAreReported)

@@ -83,21 +83,75 @@ TEST(VeStcToolsTest, PatternThatDoesNotCompileRaises)
     EXPECT_EQ(records[1].systemId, 4);
 }
 
-TEST(VeStcToolsTest, ReplaceAllEnds)
+TEST(VeStcToolsTest, ReplaceAllSearchesFromTheStartEachTime)
 {
     struct Case { const char* text; const char* searched; const char* replacement; const char* expected; };
     const Case cases[] = {
         {"aaa", "a", "b", "bbb"},
         {"aab", "ab", "b", "b"},                 // occurrences formed with the text before
+        {"aab", "ab", "bb", "bbb"},
+        {"abb", "ab", "xa", "xxa"},
+        {"aab", "ab", "bba", "bbbbaa"},          // longer replacement, occurrences formed on the way
         {"xyz", "a", "b", "xyz"},
         {"abc", "", "x", "abc"},                 // empty searched text: unchanged
-        {"aa", "a", "ba", "baba"},               // replacement holding the searched text
-        {"aaba", "aba", "baab", "abaab"},        // longer replacement forming new occurrences
         {"Line #LINENUMBER#: #LINENUMBER#", "#LINENUMBER#", "12", "Line 12: 12"},
         {"", "a", "b", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VeStcTools_ReplaceAll(c.text, c.searched, c.replacement), c.expected) << c.text;
+}
+
+TEST(VeStcToolsTest, ReplaceAllStopsAReplacementThatNeverEnds)
+{
+    // Each round still replaces the first occurrence: the text at the bound shows it.
+    const std::string grown = VeStcTools_ReplaceAll("aa", "a", "ba");
+    EXPECT_GT(grown.size(), 1000u);
+    EXPECT_EQ(grown, std::string(grown.size() - 2, 'b') + "aa");
+    const std::string cycled = VeStcTools_ReplaceAll("aaba", "aba", "baab");
+    EXPECT_GT(cycled.size(), 1000u);
+    EXPECT_NE(cycled.find("aba"), std::string::npos);   // stopped, not finished
+    // A long text that ends well is not cut short by the bound.
+    EXPECT_EQ(VeStcTools_ReplaceAll(std::string(100000, 'a'), "a", "b"), std::string(100000, 'b'));
+}
+
+TEST(VeStcToolsTest, TextsBecomeUtf8)
+{
+    struct Case { const char* what; std::string text; int valid; std::string utf8; };
+    const Case cases[] = {
+        {"ASCII", "MICHELE", 1, "MICHELE"},
+        {"UTF-8", "Mich\xc3\xa8le \xe2\x82\xac \xf0\x9f\x8c\x8a", 1, "Mich\xc3\xa8le \xe2\x82\xac \xf0\x9f\x8c\x8a"},
+        {"Latin-1", "Mich\xe8le \xc9", 0, "Mich\xc3\xa8le \xc3\x89"},
+        {"overlong slash", "a\xc0\xaf", 0, "a\xc3\x80\xc2\xaf"},
+        {"overlong three bytes", "\xe0\x80\xaf", 0, "\xc3\xa0\xc2\x80\xc2\xaf"},
+        {"encoded surrogate", "\xed\xa0\x80", 0, "\xc3\xad\xc2\xa0\xc2\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", 0, "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+        {"cut sequence", "\xc3", 0, "\xc3\x83"},
+        {"stray continuation", "\x80", 0, "\xc2\x80"},
+        {"control bytes stay", std::string("a\0b\x01", 4), 1, std::string("a\0b\x01", 4)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VeStcTools_IsUtf8(c.text), c.valid) << c.what;
+        EXPECT_EQ(VeStcTools_ToUtf8(c.text), c.utf8) << c.what;
+        EXPECT_EQ(VeStcTools_IsUtf8(VeStcTools_ToUtf8(c.text)), 1) << c.what;
+    }
+}
+
+TEST(VeStcToolsTest, XmlTextsAndNames)
+{
+    struct Case { const char* what; std::string text; std::string xml; };
+    const Case cases[] = {
+        {"controls", std::string("a\0b\x01\x1f\x7f", 6), "a?b??\x7f"},
+        {"kept blanks", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"not characters", "\xef\xbf\xbe\xef\xbf\xbf\xef\xbf\xbd", "??\xef\xbf\xbd"},
+        {"Latin-1 with a control", "\xc9\x02", "\xc3\x89?"},
+        {"markup stays for the caller", "<&>", "<&>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VeStcTools_ToXmlText(c.text), c.xml) << c.what;
+
+    for (const char* name : {"status", "gf3_code", "_a", "a-b.c9", "\xc3\xa9t\xc3\xa9", "x\xc2\xb7"})
+        EXPECT_EQ(VeStcTools_IsXmlName(name), 1) << name;
+    for (const char* name : {"", "9a", "-a", "a b", "a<b", "a:b", "\xc2\xb7x", "\xe9t\xe9", "a\x01"})
+        EXPECT_EQ(VeStcTools_IsXmlName(name), 0) << name;
 }
 
 TEST(VeStcToolsTest, TruncationAndCase)
