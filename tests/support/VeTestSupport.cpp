@@ -113,6 +113,7 @@ VeTestRun VeTestRunProgram(const std::string& program, const std::vector<std::st
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (env.prepare) env.prepare();
         execv(program.c_str(), argv.data());
         _exit(127);
     });

@@ -3,6 +3,7 @@
 #ifndef VETESTSUPPORT_H
 #define VETESTSUPPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct VeTestEnv
 {
     std::vector<std::string> set;     // "NAME=value"
     std::vector<std::string> unset;   // "NAME"
+    // Runs in the child just before the program starts (limits, signal dispositions).
+    std::function<void()> prepare;
 };
 // Runs a program to its end with the given arguments, environment changes and
 // working folder; standard input is /dev/null.

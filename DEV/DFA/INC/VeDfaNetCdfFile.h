@@ -3,8 +3,11 @@
 // One classic-format netCDF file behind names: dimensions, variables and
 // attributes are defined, written and read by name and index. Every operation
 // passes straight to the netCDF library. A library call that fails on the open
-// file writes one line on standard error ("routine: ncid N: message") and ends
-// the process with status 3; only a failed opening is an ordinary error (102).
+// file writes one line on standard error ("routine: ncid N: message"), sends
+// error 106, closes the run report with status "ko" and ends the process with
+// status 3; only a failed opening is an ordinary error (102). When a fatal
+// signal waits for its safe point, a failing call ends the run as that signal
+// does instead.
 //
 // Index convention of every value operation: the first index belongs to the
 // variable's first dimension, only as many indices as the variable has
@@ -166,9 +169,12 @@ public:
     int GetVarDim(const std::string& var, int i) const;
 
 protected:
-    // Creates `path` anew under a temporary name in its directory: Close moves
-    // the finished file onto `path`, while destruction without Close (a run
-    // that failed) removes it, so `path` only ever holds a complete file.
+    // Creates `path` anew under a temporary name beside the file it replaces
+    // (for a symbolic link, the file the link names): Close moves the finished
+    // file into place, while destruction without Close (a run that failed)
+    // removes it, so the file only ever holds a complete version. An existing
+    // writable file in a folder where no file may be created is written in
+    // place instead.
     void OpenStaged(const std::string& path);
     // The value the library fills the variable's unwritten cells with (its
     // _FillValue attribute, else the library's default for its type), stored
@@ -178,13 +184,20 @@ protected:
 private:
     // Open and OpenStaged; the error record names `path` and `mode`.
     void OpenNamed(const std::string& path, const std::string& mode, int staged);
+    // The path the library creates for OpenStaged; sets targetPath and stagedPath.
+    std::string Stage(const std::string& path);
     // 1 when the library opened or created the file, 0 otherwise.
     int OpenLibrary(const std::string& path, const std::string& mode);
-    // Closes the file; a staged file is moved onto its path when `publish` is 1
-    // and removed otherwise.
+    // Closes the file; a staged file is published when `publish` is 1 and
+    // removed otherwise.
     void Release(int publish);
+    // Delivers a signal noted while the file was written (the replaced file
+    // stays untouched), else commits the run and moves the file into place.
+    void Publish(const std::string& temporary, const std::string& target);
 
     [[noreturn]] void Fail(const char* routine, int status) const;
+    // Ends the run as a noted fatal signal does, when one is noted.
+    void EndAsNotedSignal() const;
     void Check(const char* routine, int status) const;
     void EnterDefineMode();
     void EnterDataMode();
@@ -210,8 +223,11 @@ private:
     // own position, so the wrapper holds the file id and nothing else of it.
     int handle;                 // the library's file id; -1 when no file is open
     int bad;
-    std::string stagedPath;     // temporary file of OpenStaged, "" otherwise
-    std::string finalPath;      // the path Close moves the staged file onto
+    mutable int failed;         // 1 once a library call failed: the file is not closed again
+    int destroying;             // 1 in the destructor, where nothing may be thrown
+    std::string filePath;       // the path given to Open or OpenStaged
+    std::string targetPath;     // the file OpenStaged replaces, "" otherwise
+    std::string stagedPath;     // temporary file of OpenStaged, "" when written in place
 };
 
 #endif

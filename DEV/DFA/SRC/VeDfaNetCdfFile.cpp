@@ -5,8 +5,10 @@
 #include "VeStcCatManager.h"
 #include "VeStcError.h"
 #include "VeStcReport.h"
+#include "VeStcSignal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <netcdf.h>
 #include <type_traits>
@@ -42,20 +44,33 @@ std::string TrimTrailingBlanks(std::string text)
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
+
+// The run report's end when a failing call ends the process at once, as the
+// converter's handler would end it.
+void EndReportAsFailed()
+{
+    VeStc_g_report.AddStatus(0);
+    VeStc_g_report.End();
+}
 }
 
 // ---------------------------------------------------------------- life cycle
 
-VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0) {}
+VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0), failed(0), destroying(0) {}
 
-VeDfaNetCdfFile::VeDfaNetCdfFile(const std::string& path, const std::string& mode) : handle(-1), bad(1)
+VeDfaNetCdfFile::VeDfaNetCdfFile(const std::string& path, const std::string& mode)
+    : handle(-1), bad(1), failed(0), destroying(0)
 {
     bad = !k_unit.Guard(__LINE__, 101, [&] { Open(path, mode); });
 }
 
 // A staged file that was never closed belongs to a run that failed: it is
 // dropped, and the output path keeps what it held.
-VeDfaNetCdfFile::~VeDfaNetCdfFile() { Release(0); }
+VeDfaNetCdfFile::~VeDfaNetCdfFile()
+{
+    destroying = 1;
+    Release(0);
+}
 
 void VeDfaNetCdfFile::Open(const std::string& path, const std::string& mode) { OpenNamed(path, mode, 0); }
 
@@ -65,20 +80,30 @@ void VeDfaNetCdfFile::OpenNamed(const std::string& path, const std::string& mode
 {
     try {
         Close();
-        const std::string libraryPath = staged ? VeDfaTools_CreateTemporaryFile(path) : path;
-        if (libraryPath.empty()) throw VeStc_e_Error(-1);
+        const std::string libraryPath = staged ? Stage(path) : path;
         if (!OpenLibrary(libraryPath, mode)) {
-            if (staged) VeDfaTools_RemoveTemporaryFile(libraryPath);
+            if (!stagedPath.empty()) VeDfaTools_RemoveTemporaryFile(stagedPath);
+            stagedPath.clear();
+            targetPath.clear();
             throw VeStc_e_Error(-1);
         }
-        if (staged) {
-            stagedPath = libraryPath;
-            finalPath = path;
-        }
+        filePath = path;
+        failed = 0;
     } catch (VeStc_e_Error&) {
         k_unit.Send(__LINE__, 102, mode + " " + path);
         throw;
     }
+}
+
+std::string VeDfaNetCdfFile::Stage(const std::string& path)
+{
+    const std::string target = VeDfaTools_ResolveLinks(path);
+    if (target.empty()) throw VeStc_e_Error(-1);
+    const std::string temporary = VeDfaTools_CreateTemporaryFile(target);
+    if (temporary.empty() && !VeDfaTools_MustReplaceInPlace(target, errno)) throw VeStc_e_Error(-1);
+    targetPath = target;
+    stagedPath = temporary;
+    return temporary.empty() ? target : temporary;
 }
 
 int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mode)
@@ -98,17 +123,35 @@ void VeDfaNetCdfFile::Close() { Release(1); }
 void VeDfaNetCdfFile::Release(int publish)
 {
     if (handle >= 0) {
-        Check("nc_close", nc_close(handle));
+        if (!failed) {
+            // The library's close does not report a failing write of the values
+            // it still holds: a kept file is written out, checked, first.
+            if (publish) Flush();
+            Check("nc_close", nc_close(handle));
+        }
         handle = -1;
     }
-    if (stagedPath.empty()) return;
+    if (targetPath.empty()) return;
     const std::string temporary = stagedPath;
-    const std::string target = finalPath;
+    const std::string target = targetPath;
     stagedPath.clear();
-    finalPath.clear();
-    if (!publish) {
+    targetPath.clear();
+    if (publish)
+        Publish(temporary, target);
+    else if (!temporary.empty())
         VeDfaTools_RemoveTemporaryFile(temporary);
-    } else if (VeDfaTools_PublishTemporaryFile(temporary, target) != 0) {
+}
+
+void VeDfaNetCdfFile::Publish(const std::string& temporary, const std::string& target)
+{
+    try {
+        VeStcSignal::DeliverPendingThenHold();
+    } catch (VeStc_e_Error&) {
+        if (!temporary.empty()) VeDfaTools_RemoveTemporaryFile(temporary);
+        throw;
+    }
+    if (temporary.empty()) return;   // written in place
+    if (VeDfaTools_PublishTemporaryFile(temporary, target) != 0) {
         VeDfaTools_RemoveTemporaryFile(temporary);
         k_unit.Raise(__LINE__, 5230, target);
     }
@@ -125,8 +168,36 @@ void VeDfaNetCdfFile::Flush()
 
 void VeDfaNetCdfFile::Fail(const char* routine, int status) const
 {
-    VeStcError::Print(std::string(routine) + ": ncid " + std::to_string(handle) + ": " + nc_strerror(status) + "\n");
+    failed = 1;
+    EndAsNotedSignal();
+    const std::string message = nc_strerror(status);
+    VeStcError::Print(std::string(routine) + ": ncid " + std::to_string(handle) + ": " + message + "\n");
+    // The record and the report's end may fail in turn: the status stays 3.
+    try {
+        errno = status > 0 ? status : 0;   // the library's positive statuses are system errors
+        k_unit.Send(__LINE__, 106, std::string(routine) + ": " + message + ", " + filePath);
+        EndReportAsFailed();
+    } catch (...) {
+    }
     std::exit(3);
+}
+
+// A call that fails once a fatal signal was noted (a write beyond the file-size
+// limit raises SIGXFSZ and then fails) fails because of that signal.
+void VeDfaNetCdfFile::EndAsNotedSignal() const
+{
+    try {
+        VeStcSignal::DeliverPending();   // the signal's handler raises the run's error
+    } catch (VeStc_e_Error&) {
+        if (!destroying) throw;
+        // Nothing may leave a destructor: the run ends here as the handlers on
+        // the way up would have ended it.
+        try {
+            EndReportAsFailed();
+        } catch (VeStc_e_Error&) {
+        }
+        std::exit(255);
+    }
 }
 
 void VeDfaNetCdfFile::Check(const char* routine, int status) const

@@ -1,10 +1,12 @@
 // @(#) VELMORAN VeDfaTools.cpp 1.1 08/10/24
 #include "VeDfaTools.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -13,46 +15,139 @@
 
 namespace
 {
-// Registered temporary files. Allocated once and never freed, so that it is
-// still there when the exit handler runs after static destruction has begun.
-std::vector<std::string>& Registered()
-{
-    static std::vector<std::string>* files = new std::vector<std::string>();
-    return *files;
-}
+// Bytes of the replaced file's name kept in a temporary name: short enough that
+// "." + kept + ".XXXXXX" fits whatever name length the folder allows.
+const std::string::size_type k_keptNameBytes = 32;
+// Symbolic links followed at most, as the system does (SYMLOOP_MAX).
+const int k_maxLinks = 40;
+
+// Registered temporary files, "" marking a free slot. Fixed storage: the hangup
+// handler reads it, so it needs no allocation and is changed only with SIGHUP
+// blocked; it also outlives static destruction for the exit handler.
+char g_registered[8][PATH_MAX];
 
 extern "C" void RemoveRegisteredFiles()
 {
-    // Only unlink: this also runs on the terminate handler's way out, in any state.
-    for (const std::string& file : Registered()) unlink(file.c_str());
+    // Only unlink: this also runs in the hangup handler and on the terminate
+    // handler's way out, in any state.
+    for (const char* file : g_registered)
+        if (file[0] != '\0') unlink(file);
 }
 
-void Register(const std::string& file)
+// Installed with SA_RESETHAND: the raised signal, held until the handler
+// returns, then ends the process with the default action.
+extern "C" void RemoveAndHangUp(int signalNumber)
 {
-    static int handlerInstalled = 0;
-    if (!handlerInstalled) {
+    RemoveRegisteredFiles();
+    raise(signalNumber);
+}
+
+// SIGHUP removes the registered files first, when the process inherited its
+// default action; an inherited ignore (nohup) or handler stays in force.
+void TakeOverHangup()
+{
+    struct sigaction current;
+    if (sigaction(SIGHUP, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction action = {};
+    action.sa_handler = RemoveAndHangUp;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+// Runs a change of the registered files with SIGHUP blocked, so that its
+// handler never sees half an entry.
+template <class Change>
+bool WithHangupBlocked(Change change)
+{
+    sigset_t hangup, previous;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hangup, &previous);
+    const bool done = change();
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return done;
+}
+
+// false (errno EMFILE) when every slot is taken.
+bool Register(const std::string& file)
+{
+    static int handlersInstalled = 0;
+    if (!handlersInstalled) {
         std::atexit(&RemoveRegisteredFiles);
         std::at_quick_exit(&RemoveRegisteredFiles);   // the terminate handler's way out
-        handlerInstalled = 1;
+        TakeOverHangup();
+        handlersInstalled = 1;
     }
-    Registered().push_back(file);
+    const bool registered = WithHangupBlocked([&] {
+        for (char* slot : g_registered) {
+            if (slot[0] != '\0') continue;
+            std::memcpy(slot, file.c_str(), file.size() + 1);
+            return true;
+        }
+        return false;
+    });
+    if (!registered) errno = EMFILE;
+    return registered;
 }
 
 void Unregister(const std::string& file)
 {
-    std::vector<std::string>& files = Registered();
-    files.erase(std::remove(files.begin(), files.end(), file), files.end());
+    WithHangupBlocked([&] {
+        for (char* slot : g_registered)
+            if (file == slot) slot[0] = '\0';
+        return true;
+    });
 }
 
-// The permissions a replaced file keeps, or those a new file gets.
-mode_t PermissionsFor(const std::string& path)
+// "" or the directory part of a path, ending with '/'.
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The start of a name, not cut inside a UTF-8 sequence.
+std::string ShortName(const std::string& name)
+{
+    if (name.size() <= k_keptNameBytes) return name;
+    std::string::size_type end = k_keptNameBytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+// Gives the new file the owner, the group and the permission bits of the file
+// it replaces (a new output: the permissions a created file gets). The owner
+// first: changing it clears set-user-ID and set-group-ID bits.
+void TakeOverAttributes(int fd, const std::string& path)
 {
     struct stat status;
-    if (stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
+    if (stat(path.c_str(), &status) == 0) {
+        // Kept only when the process may set them; the group alone may be allowed.
+        if (fchown(fd, status.st_uid, status.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
+            // Neither: the new file keeps the process's own owner and group.
+        }
+        fchmod(fd, status.st_mode & 07777);
+        return;
+    }
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    fchmod(fd, 0666 & ~mask);
 }
+}
+
+std::string VeDfaTools_ResolveLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int followed = 0;; ++followed) {
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        if (followed == k_maxLinks) break;
+        std::vector<char> buffer(PATH_MAX);
+        const ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return current;
+        const std::string target(buffer.data(), static_cast<std::size_t>(length));
+        current = target[0] == '/' ? target : DirectoryOf(current) + target;
+    }
+    errno = ELOOP;
+    return "";
 }
 
 std::string VeDfaTools_CreateTemporaryFile(const std::string& path)
@@ -62,19 +157,29 @@ std::string VeDfaTools_CreateTemporaryFile(const std::string& path)
         errno = EISDIR;
         return "";
     }
-    const std::string::size_type slash = path.rfind('/');
-    const std::string directory = path.substr(0, slash + 1);   // "" or ending with '/'
-    const std::string name = path.substr(slash + 1);
-    std::string pattern = directory + "." + name + ".XXXXXX";
+    const std::string directory = DirectoryOf(path);
+    const std::string pattern = directory + "." + ShortName(path.substr(directory.size())) + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());
     if (fd < 0) return "";
     const std::string temporary(buffer.data());
-    fchmod(fd, PermissionsFor(path));
+    TakeOverAttributes(fd, path);
     close(fd);
-    Register(temporary);
+    if (!Register(temporary)) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        errno = error;
+        return "";
+    }
     return temporary;
+}
+
+int VeDfaTools_MustReplaceInPlace(const std::string& path, int creationErrno)
+{
+    struct stat status;
+    if (creationErrno != EACCES || stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return access(path.c_str(), W_OK) == 0 ? 1 : 0;
 }
 
 int VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, const std::string& path)

@@ -40,6 +40,11 @@ public:
     static void DeliverPending();
     // 1 while a noted signal waits for its safe point.
     static int HasPending();
+    // The run's commit point: delivers a noted signal as DeliverPending does;
+    // when none is noted, holds SIGPIPE and SIGTERM from now to the end of the
+    // process (they then stay blocked and are never delivered), so that the run
+    // ends as the success it has become.
+    static void DeliverPendingThenHold();
 
     static void BloquerSignalFinFils();
     static void RelacherSignalFinFils();

@@ -217,6 +217,19 @@ void VeStcSignal::DeliverPending()
 
 int VeStcSignal::HasPending() { return g_pending != 0 ? 1 : 0; }
 
+void VeStcSignal::DeliverPendingThenHold()
+{
+    sigset_t endSignals, previous;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGPIPE);
+    sigaddset(&endSignals, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &endSignals, &previous) != 0) k_unit.Raise(__LINE__, 412);
+    // Looked at once blocked: a signal arriving meanwhile is either noted already or held.
+    if (!HasPending()) return;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    DeliverPending();
+}
+
 void VeStcSignal::BloquerSignalFinFils() { SetChildHeld(SIG_BLOCK); }
 
 void VeStcSignal::RelacherSignalFinFils() { SetChildHeld(SIG_UNBLOCK); }

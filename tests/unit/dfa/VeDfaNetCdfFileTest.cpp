@@ -2,13 +2,16 @@
 #include "VeStcError.h"
 #include "VeStcCatManager.h"
 #include "VeStcReport.h"
+#include "VeStcSignal.h"
 #include "VeTestChild.h"
 #include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
 #include "VeTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -34,6 +37,13 @@ struct StagedFile : VeDfaNetCdfFile
 {
     using VeDfaNetCdfFile::OpenStaged;
 };
+
+// As the program's own signal handler: a record with the signal number, then an error.
+void RaiseSignalError(int signalNumber)
+{
+    static const VeStcUnit unit(1, "VeDfaNetCdfFileTest 1.1");
+    unit.Raise(66, 15800, std::to_string(signalNumber));
+}
 
 }
 
@@ -226,17 +236,24 @@ TEST_F(NetCdfFixture, GetValueOfAMissingVariableSends103Then104)
     EXPECT_EQ(out, 7);
 }
 
-// A failing library call writes one line and ends the process with status 3.
+// A failing library call writes one line, then error 106 naming the routine,
+// the library's message and the file (here on standard error, there being no
+// log file), and ends the process with status 3.
 using NetCdfDeathTest = NetCdfFixture;
 
 TEST_F(NetCdfDeathTest, FailingCallsEndTheProcessWithStatus3)
 {
     file.AddVar("TEMP", VeDfa_k_ncFloat, "TIME", "DEPTH");
     EXPECT_EXIT(file.PutValue("NOPE", 1.0f, 0), ::testing::ExitedWithCode(3),
-                "^nc_inq_varid: ncid [0-9]+: NetCDF: Variable not found\n$");
-    EXPECT_EXIT(file.GetDoubleValue("NOPE"), ::testing::ExitedWithCode(3), "^nc_inq_varid: ncid [0-9]+: [^\n]*\n$");
-    EXPECT_EXIT(file.AddDim("T2", 0), ::testing::ExitedWithCode(3), "^nc_def_dim: ncid [0-9]+: [^\n]*\n$");
-    EXPECT_EXIT(file.AddDim("DEPTH", 2), ::testing::ExitedWithCode(3), "^nc_def_dim: ncid [0-9]+: [^\n]*\n$");
+                "^nc_inq_varid: ncid [0-9]+: NetCDF: Variable not found\n.*\nVeDfaNetCdfFile 1.10 [0-9]+\n"
+                "00600106 [^\n]*nc_inq_varid: NetCDF: Variable not found, " +
+                    path + "\n\n");
+    EXPECT_EXIT(file.GetDoubleValue("NOPE"), ::testing::ExitedWithCode(3),
+                "^nc_inq_varid: ncid [0-9]+: [^\n]*\n.*00600106 [^\n]*nc_inq_varid: ");
+    EXPECT_EXIT(file.AddDim("T2", 0), ::testing::ExitedWithCode(3),
+                "^nc_def_dim: ncid [0-9]+: [^\n]*\n.*00600106 [^\n]*nc_def_dim: ");
+    EXPECT_EXIT(file.AddDim("DEPTH", 2), ::testing::ExitedWithCode(3),
+                "^nc_def_dim: ncid [0-9]+: [^\n]*\n.*00600106 [^\n]*nc_def_dim: ");
 }
 
 TEST_F(NetCdfDeathTest, AnIndexBeyondAFixedDimensionIsRefused)
@@ -244,7 +261,7 @@ TEST_F(NetCdfDeathTest, AnIndexBeyondAFixedDimensionIsRefused)
     file.AddVar("TEMP", VeDfa_k_ncFloat, "TIME", "DEPTH");
     file.AddVar("NAME", VeDfa_k_ncChar, "TIME", "STRING8");
     EXPECT_EXIT(file.PutValue("TEMP", 1.0f, 0, 4), ::testing::ExitedWithCode(3),
-                "^nc_put_vara: ncid [0-9]+: [^\n]*\n$");
+                "^nc_put_vara: ncid [0-9]+: [^\n]*\n.*00600106 [^\n]*nc_put_vara: ");
     EXPECT_EXIT(file.PutValue("TEMP", 1.0f, -2, 0), ::testing::ExitedWithCode(3), "^nc_put_vara: ");
     EXPECT_EXIT(file.SetCur("TEMP", 0, 1, 2), ::testing::ExitedWithCode(3), "^SetCur: ");
     EXPECT_EXIT(file.PutValue("NAME", std::string("NINECHARS"), 0), ::testing::ExitedWithCode(3),
@@ -383,4 +400,34 @@ TEST_F(NetCdfFixture, CheckAndGetValueWarnsForAMissingVariable)
     // The catalogue text, then the variable name.
     EXPECT_THAT(run.out, ::testing::ContainsRegex("<warning>[^<]+NOPE</warning>"));
     EXPECT_THAT(run.out, ::testing::ContainsRegex("<warning>[^<]+GONE</warning>"));
+}
+
+// The close of a staged file that is dropped (the destructor, where nothing may
+// be thrown) fails beyond the file-size limit after SIGXFSZ was noted: the
+// process ends as that signal ends a run, with the report closed.
+TEST(VeDfaNetCdfFileTest, FailingCloseOfADroppedFileEndsTheProcessAsTheNotedSignal)
+{
+    VeTestTempDir dir;
+    const std::string path = dir.Write("out.nc", "old content");
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeStc_g_catManager.Initialize(VE_TEST_CAT_DIR, VE_TEST_CAT_LANG);
+        VeStcSignal guard(RaiseSignalError);
+        VeStc_g_report.Begin("f", "c", VeTime());
+        StagedFile file;
+        file.OpenStaged(path);
+        file.AddDim("N", 200);
+        file.AddVar("V", VeDfa_k_ncDouble, "N");
+        // Room for the records and the report, not for the 1.6 kB that the
+        // close writes to end the definitions.
+        const struct rlimit limit = {1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(VeTestRecordNumbers(run.err), (std::vector<std::pair<int, int>>{{1, 15800}})) << run.err;
+    EXPECT_NE(run.err.find("VeDfaNetCdfFileTest 1.1 66\n00115800 " + VeTestErrorText(1, 15800) + "25\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_THAT(run.out, ::testing::EndsWith("<status>ko</status>\n</velmoran_function_report>\n"));
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
+    EXPECT_EQ(VeTestReadFile(path), "old content");
 }

@@ -131,6 +131,30 @@ TEST(VeStcSignalDeathTest, EndSignalReachesTheHandlerAtTheNextSafePoint)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(VeStcSignalDeathTest, CommitPointDeliversANotedSignalElseHoldsTheEndSignals)
+{
+    EXPECT_EXIT(
+        {
+            ChildChecks checks;
+            VeStcSignal guard(EndHandler);
+            raise(SIGTERM);
+            VeStcSignal::DeliverPendingThenHold();
+            checks.Expect(g_endCalls == 1 && g_endSignal == SIGTERM, "noted signal delivered");
+            sigset_t mask;
+            sigprocmask(SIG_BLOCK, nullptr, &mask);
+            checks.Expect(!sigismember(&mask, SIGTERM) && !sigismember(&mask, SIGPIPE), "nothing held");
+            VeStcSignal::DeliverPendingThenHold();
+            raise(SIGTERM);
+            raise(SIGPIPE);
+            VeStcSignal::DeliverPending();
+            checks.Expect(g_endCalls == 1 && VeStcSignal::HasPending() == 0, "later signals not noted");
+            sigpending(&mask);
+            checks.Expect(sigismember(&mask, SIGTERM) && sigismember(&mask, SIGPIPE), "later signals held");
+            checks.End();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(VeStcSignalDeathTest, TerminationInterruptsABlockingReadAndBecomesAnError)
 {
     EXPECT_EXIT(

@@ -1,0 +1,337 @@
+// How a conversion's output is published and how a run ends around it: signals
+// noted while the output is written or moved into place, a file-size limit, a
+// full disk, a hangup, and the output paths that publication by rename has to
+// respect (symbolic links, owner, group and permissions, long names, a folder
+// the run may not write). Faults are injected by a library preloaded into the
+// program (tests/shim).
+#include "VeTestConverter.h"
+#include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <regex>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const k_previous = "previous output";
+const char* const k_reportEnd = "<status>ko</status>\n</velmoran_function_report>\n";
+
+// Converts the example into `output` with the fault library preloaded; the
+// faults are "NAME=value" settings of its environment (see tests/shim).
+VeTestRun Convert(const VeTestConverter& converter, const std::string& output,
+                  const std::vector<std::string>& faults = {}, const std::function<void()>& prepare = {})
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    VeTestEnv env;
+    env.set = {"VELMORAN_CONF=" + converter.ConfPath(), "LD_PRELOAD=" VE_TEST_FAULT_SHIM,
+               std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+    env.set.insert(env.set.end(), faults.begin(), faults.end());
+    env.prepare = prepare;
+    return VeTestRunProgram(VE_TEST_PROGRAM,
+                            {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), output},
+                            env, converter.Dir().Path());
+}
+
+std::string Setting(const char* name, long value) { return std::string(name) + "=" + std::to_string(value); }
+
+struct stat Status(const std::string& path, bool followLinks = true)
+{
+    struct stat status = {};
+    EXPECT_EQ(followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+std::string LinkText(const std::string& path)
+{
+    char text[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), text, sizeof text);
+    return length < 0 ? "" : std::string(text, static_cast<std::size_t>(length));
+}
+
+// Entries of a folder whose name begins with a dot: temporary files left behind.
+std::vector<std::string> HiddenEntries(const std::string& dir)
+{
+    std::vector<std::string> hidden;
+    for (const std::string& entry : VeTestFolderEntries(dir))
+        if (entry[0] == '.') hidden.push_back(entry);
+    return hidden;
+}
+
+// A run that ended with record 15800 for the signal: report "ko", status 255,
+// the previous output untouched and no temporary file.
+void ExpectEndedBySignal(const VeTestConverter& converter, const VeTestRun& run, const std::string& output,
+                         int signalNumber)
+{
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().number, 15800);
+    EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(1, 15800) + std::to_string(signalNumber));
+    EXPECT_EQ(records.back().number, 15808);
+    const std::string report = converter.Report();
+    EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
+    EXPECT_EQ(VeTestReadFile(output), k_previous);
+    EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+}
+
+void ExpectConverted(const VeTestConverter& converter, const VeTestRun& run, const std::string& output)
+{
+    EXPECT_EQ(run.status, 0) << converter.Log() << run.err;
+    EXPECT_EQ(converter.Log(), "");
+    EXPECT_EQ(VeTestReportValue(converter.Report(), "status"), "ok");
+    EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
+}
+
+// A run whose output's disk has `room` bytes left: status 3, the library's line
+// alone on standard error, error 106 as the log's one record and the report's
+// error, the report closed, the previous output untouched.
+void ExpectFullDiskFailure(long room)
+{
+    VeTestConverter converter;
+    const std::string output = converter.Dir().Write("out.nc", k_previous);
+    const VeTestRun run = Convert(converter, output,
+                                  {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_WRITE_ERRNO", ENOSPC),
+                                   Setting("VE_FAULT_WRITE_ROOM", room)});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("nc_[a-z_]+: ncid [0-9]+: No space left on device\n"))) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+    ASSERT_EQ(records.size(), 1u) << converter.Log();
+    EXPECT_EQ(records[0].systemId, 6);
+    EXPECT_EQ(records[0].number, 106);
+    const std::string text = VeTestErrorText(6, 106);
+    ASSERT_EQ(records[0].textAndDetail.substr(0, text.size()), text);
+    EXPECT_TRUE(std::regex_match(records[0].textAndDetail.substr(text.size()),
+                                 std::regex("nc_[a-z_]+: No space left on device, " + output)))
+        << records[0].textAndDetail;
+    EXPECT_EQ(records[0].errnoValue, ENOSPC);
+    const std::string report = converter.Report();
+    EXPECT_EQ(VeTestReportValue(report, "error"), records[0].textAndDetail);
+    EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
+    EXPECT_EQ(run.out, report);
+    EXPECT_EQ(VeTestReadFile(output), k_previous);
+    EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+}
+
+// Makes file permissions apply to this process's children even when it runs
+// as root: the permission-override capabilities leave the bounding set, so a
+// program started afterwards never gets them. false when that is refused.
+bool LoseFileOverride()
+{
+    if (geteuid() != 0) return true;
+    return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
+
+bool CanLoseFileOverride()
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(LoseFileOverride() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}
+
+// A signal noted after the library's close, before the output is moved into
+// place, ends the run with the previous output intact.
+TEST(VeAppPublicationTest, SignalNotedByTheLibraryCloseEndsTheRunBeforePublication)
+{
+    for (const int signalNumber : {SIGTERM, SIGPIPE}) {
+        SCOPED_TRACE(signalNumber);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        const VeTestRun run =
+            Convert(converter, output, {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_CLOSE_SIGNAL", signalNumber)});
+        ExpectEndedBySignal(converter, run, output, signalNumber);
+    }
+}
+
+// Once the output is being moved into place the run is committed: the
+// end-of-application signals are held to the end and the run succeeds.
+TEST(VeAppPublicationTest, SignalAtThePublicationIsHeldAndTheRunSucceeds)
+{
+    for (const int signalNumber : {SIGTERM, SIGPIPE}) {
+        SCOPED_TRACE(signalNumber);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        const VeTestRun run =
+            Convert(converter, output, {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_RENAME_SIGNAL", signalNumber)});
+        ExpectConverted(converter, run, output);
+    }
+}
+
+// A write beyond the file-size limit raises SIGXFSZ and then fails inside the
+// library: the run ends as the signal does (the limit leaves room for the log
+// and the report).
+TEST(VeAppPublicationTest, FileSizeLimitEndsTheRunAsItsSignal)
+{
+    VeTestConverter converter;
+    const std::string output = converter.Dir().Write("out.nc", k_previous);
+    const VeTestRun run = Convert(converter, output, {}, [] {
+        const struct rlimit limit = {8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ExpectEndedBySignal(converter, run, output, SIGXFSZ);
+}
+
+// A failing library call keeps status 3 and its one line on standard error,
+// and also leaves error 106 in the log and a closed report with its error. The
+// disk fills up while the definitions are ended (the whole file is written
+// with fill values), or with room for the file once, when the values are
+// written out over the fill values at the close.
+TEST(VeAppPublicationTest, FullDiskEndsWithStatus3AnErrorRecordAndAClosedReport)
+{
+    VeTestConverter reference;
+    ASSERT_EQ(Convert(reference, reference.Dir().File("out.nc")).status, 0);
+    const long size = static_cast<long>(VeTestReadFile(reference.Dir().File("out.nc")).size());
+    for (const long room : {4096L, size + size / 4}) {
+        SCOPED_TRACE(room);
+        ExpectFullDiskFailure(room);
+    }
+}
+
+// SIGHUP with its default action removes the temporary output before it ends
+// the process; an ignored SIGHUP (nohup) stays ignored.
+TEST(VeAppPublicationTest, HangupLeavesNoTemporaryFileAndAnIgnoredOneStaysIgnored)
+{
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "default");
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        const VeTestRun run =
+            Convert(converter, output, {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_CLOSE_SIGNAL", SIGHUP)},
+                    [ignored] { signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL); });
+        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+        if (ignored) {
+            ExpectConverted(converter, run, output);
+        } else {
+            EXPECT_EQ(run.status, 128 + SIGHUP);
+            EXPECT_EQ(VeTestReadFile(output), k_previous);
+        }
+    }
+}
+
+// An output path that is a symbolic link stays that link; the file it names
+// (relative to the link's folder, through further links, or not there yet) is
+// the one replaced, from a temporary file beside it.
+TEST(VeAppPublicationTest, SymbolicLinkOutputKeepsItsLink)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;   // (link, its text); the first is the output
+        std::string target;                                        // in folder "data"
+        bool targetExists;
+    } cases[] = {
+        {"relative link", {{"out.nc", "data/site.nc"}}, "site.nc", true},
+        {"chain of links", {{"out.nc", "hop.nc"}, {"hop.nc", "data/site.nc"}}, "site.nc", true},
+        {"dangling absolute link", {{"out.nc", "@/data/new.nc"}}, "new.nc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string data = converter.Dir().File("data");
+        mkdir(data.c_str(), 0755);
+        const std::string target = data + "/" + c.target;
+        if (c.targetExists) converter.Dir().Write("data/" + c.target, k_previous);
+        for (const auto& link : c.links) {
+            const std::string text = link.second[0] == '@' ? converter.Dir().Path() + link.second.substr(1) : link.second;
+            ASSERT_EQ(symlink(text.c_str(), converter.Dir().File(link.first).c_str()), 0);
+        }
+        const std::string output = converter.Dir().File("out.nc");
+        const std::string linkText = LinkText(output);
+        ExpectConverted(converter, Convert(converter, output), output);
+        EXPECT_TRUE(S_ISLNK(Status(output, false).st_mode));
+        EXPECT_EQ(LinkText(output), linkText);
+        EXPECT_TRUE(S_ISREG(Status(target, false).st_mode));
+        EXPECT_EQ(VeTestFolderEntries(data), std::vector<std::string>{c.target});
+        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    }
+}
+
+// The replaced file keeps its permission bits, and its owner and group when
+// the run may set them (as root).
+TEST(VeAppPublicationTest, ReplacedOutputKeepsOwnerGroupAndPermissions)
+{
+    VeTestConverter converter;
+    const std::string output = converter.Dir().Write("out.nc", k_previous);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(output.c_str(), 4242, 4343), 0);
+    }
+    chmod(output.c_str(), 0604);
+    ExpectConverted(converter, Convert(converter, output), output);
+    const struct stat status = Status(output);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(status.st_uid, 4242u);
+        EXPECT_EQ(status.st_gid, 4343u);
+    }
+}
+
+// An output name as long as a name may be still gets its temporary file.
+TEST(VeAppPublicationTest, OutputNameOfTheLongestLengthIsWritten)
+{
+    VeTestConverter converter;
+    const std::string name = std::string(NAME_MAX - 3, 'n') + ".nc";
+    const std::string output = converter.Dir().File(name);
+    ExpectConverted(converter, Convert(converter, output), output);
+    EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+}
+
+// In a folder the run may not write, an existing output it may write is
+// replaced in place (the same file); any other output there is an error.
+TEST(VeAppPublicationTest, WritableOutputInALockedFolderIsReplacedInPlace)
+{
+    if (!CanLoseFileOverride()) GTEST_SKIP() << "file permissions cannot be made to apply to root";
+    const struct
+    {
+        const char* what;
+        bool exists;
+        mode_t mode;
+        int status;
+    } cases[] = {
+        {"writable output", true, 0644, 0},
+        {"read-only output", true, 0444, 255},
+        {"no output yet", false, 0, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string locked = converter.Dir().File("locked");
+        mkdir(locked.c_str(), 0755);
+        const std::string output = locked + "/out.nc";
+        if (c.exists) {
+            converter.Dir().Write("locked/out.nc", k_previous);
+            chmod(output.c_str(), c.mode);
+        }
+        const ino_t inode = c.exists ? Status(output).st_ino : 0;
+        chmod(locked.c_str(), 0555);
+        const VeTestRun run = Convert(converter, output, {}, [] {
+            if (!LoseFileOverride()) _exit(125);
+        });
+        chmod(locked.c_str(), 0755);
+        EXPECT_EQ(run.status, c.status) << converter.Log();
+        if (c.status == 0) {
+            ExpectConverted(converter, run, output);
+            EXPECT_EQ(Status(output).st_ino, inode);
+        } else {
+            EXPECT_EQ(VeTestParseRecords(converter.Log()).at(0).number, 102);
+            if (c.exists) {
+                EXPECT_EQ(VeTestReadFile(output), k_previous);
+            }
+        }
+        EXPECT_EQ(VeTestFolderEntries(locked).size(), c.exists ? 1u : 0u);
+    }
+}

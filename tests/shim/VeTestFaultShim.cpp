@@ -1,0 +1,89 @@
+// Fault injection for end-to-end runs, preloaded into the program (LD_PRELOAD).
+// The environment names the faults; each concerns the files whose path
+// contains the text of VE_FAULT_PATH:
+//   VE_FAULT_CLOSE_SIGNAL=n   raises signal n right after such a file, once
+//                             written to, is closed (the library's close)
+//   VE_FAULT_RENAME_SIGNAL=n  raises signal n just before such a file is the
+//                             target of a rename (the publication)
+//   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
+//                             such a file, as a disk with that room left
+//                             does, then fails its writes with errno n
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace
+{
+// Bytes written to concerned files, by descriptor, since they were opened.
+long g_written[4096];
+
+int Setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atoi(value) : 0;
+}
+
+bool Concerns(const char* path)
+{
+    const char* pattern = std::getenv("VE_FAULT_PATH");
+    return pattern != nullptr && *pattern != '\0' && std::strstr(path, pattern) != nullptr;
+}
+
+bool ConcernsDescriptor(int fd)
+{
+    char link[64], path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0) return false;
+    path[length] = '\0';
+    return Concerns(path);
+}
+
+bool Tracked(int fd) { return fd >= 0 && fd < static_cast<int>(sizeof g_written); }
+
+template <class Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (fd <= 2 || !Tracked(fd) || !ConcernsDescriptor(fd)) return next(fd, data, size);
+    const long room = Setting("VE_FAULT_WRITE_ROOM") - g_written[fd];
+    if (Setting("VE_FAULT_WRITE_ERRNO") != 0) {
+        if (room <= 0) {
+            errno = Setting("VE_FAULT_WRITE_ERRNO");
+            return -1;
+        }
+        if (size > static_cast<size_t>(room)) size = static_cast<size_t>(room);
+    }
+    const ssize_t written = next(fd, data, size);
+    if (written > 0) g_written[fd] += written;
+    return written;
+}
+
+extern "C" int close(int fd)
+{
+    static const auto next = Next<int (*)(int)>("close");
+    const bool written = Tracked(fd) && g_written[fd] > 0;
+    const int signalNumber = written && ConcernsDescriptor(fd) ? Setting("VE_FAULT_CLOSE_SIGNAL") : 0;
+    if (Tracked(fd)) g_written[fd] = 0;
+    const int result = next(fd);
+    if (signalNumber > 0) raise(signalNumber);
+    return result;
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto next = Next<int (*)(const char*, const char*)>("rename");
+    if (Concerns(to) && Setting("VE_FAULT_RENAME_SIGNAL") > 0) raise(Setting("VE_FAULT_RENAME_SIGNAL"));
+    return next(from, to);
+}
