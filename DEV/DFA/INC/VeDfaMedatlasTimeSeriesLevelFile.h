@@ -82,8 +82,10 @@ private:
     VeDatPhysicalParameterList timeParameters;
     VeDatTechFileData techFileData;
     std::vector<VeDatProfile*> profiles;
-    // The profile of each time stamp, beside the list that keeps their order.
-    std::unordered_map<std::uint32_t, VeDatProfile*> profileByTime;
+    // The index in `profiles` of each time stamp's profile, beside the list that
+    // keeps their order, and the profile to try first for the next data line.
+    std::unordered_map<std::uint32_t, std::size_t> profileByTime;
+    std::size_t nextProfile = 0;
 };
 
 #endif

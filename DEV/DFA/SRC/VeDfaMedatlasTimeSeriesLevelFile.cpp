@@ -137,6 +137,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadContent()
         techFileData = VeDatTechFileData();
         profiles.clear();
         profileByTime.clear();
+        nextProfile = 0;
         ReadFileHeader();
         while (!eof()) {
             int parameterCount = 0;
@@ -329,8 +330,15 @@ VeDatProfile* VeDfaMedatlasTimeSeriesLevelFile::GetProfile(const VeTime& dateTim
                                                            const VeDatTechDataList& serie)
 {
     return k_unit.Trace(__LINE__, 10609, [&] {
-        VeDatProfile*& known = profileByTime[dateTime.Seconds()];
-        if (known != nullptr) return known;
+        // Series sampled at the same times meet their profiles in list order:
+        // the profile after the last one found is tried before the index.
+        if (nextProfile < profiles.size() && profiles[nextProfile]->GetDateTime() == dateTime)
+            return profiles[nextProfile++];
+        const auto known = profileByTime.find(dateTime.Seconds());
+        if (known != profileByTime.end()) {
+            nextProfile = known->second + 1;
+            return profiles[known->second];
+        }
         std::unique_ptr<VeDatProfile> profile(new VeDatProfile());
         profile->SetDateTime(dateTime);
         profile->SetDateTimeQuality(dateTimeQuality);
@@ -339,8 +347,9 @@ VeDatProfile* VeDfaMedatlasTimeSeriesLevelFile::GetProfile(const VeTime& dateTim
                                            VeDat_k_undefinedChar, VeDat_k_undefinedChar,
                                            FirstChar(serie.GetTechData(k_positionQc).GetStringValue())));
         profiles.push_back(profile.get());
-        known = profile.release();
-        return known;
+        profileByTime.emplace(dateTime.Seconds(), profiles.size() - 1);
+        nextProfile = profiles.size();
+        return profile.release();
     });
 }
 
