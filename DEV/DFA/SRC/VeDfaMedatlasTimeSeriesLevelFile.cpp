@@ -94,6 +94,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::GetProfiles(std::vector<VeDatProfile*>& l
 int VeDfaMedatlasTimeSeriesLevelFile::PeekChar()
 {
     const int c = get();
+    CheckInput();
     if (!eof()) unget();
     return c;
 }
@@ -107,6 +108,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::SkipBlanksAndLineFeeds()
             return;
         }
     }
+    CheckInput();
 }
 
 std::string VeDfaMedatlasTimeSeriesLevelFile::LineTag() const
