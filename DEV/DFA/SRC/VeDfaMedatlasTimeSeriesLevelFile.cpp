@@ -138,16 +138,32 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadContent()
         int level = 0;
         techFileData = VeDatTechFileData();
         profiles.clear();
-        ReadFileHeader();
-        while (!eof()) {
-            int parameterCount = 0;
-            int recordLineCount = 0;
-            ReadSerieHeader(serie, parameterCount, recordLineCount);
-            level = (serie.GetTechData(k_depth).GetDoubleValue() == 0.0) ? 0 : level + 1;
-            ReadSerieDatas(serie, parameterCount, recordLineCount, level);
-            SkipBlanksAndLineFeeds();
+        try {
+            ReadFileHeader();
+            while (!eof()) {
+                int parameterCount = 0;
+                int recordLineCount = 0;
+                ReadSerieHeader(serie, parameterCount, recordLineCount);
+                level = (serie.GetTechData(k_depth).GetDoubleValue() == 0.0) ? 0 : level + 1;
+                ReadSerieDatas(serie, parameterCount, recordLineCount, level);
+                SkipBlanksAndLineFeeds();
+            }
+        } catch (VeStc_e_Error&) {
+            DeleteProfiles();
+            throw;
         }
     });
+}
+
+void VeDfaMedatlasTimeSeriesLevelFile::DeleteProfiles()
+{
+    // The profiles of a read that failed part-way: nobody has received them,
+    // so they and their records go here.
+    for (VeDatProfile* profile : profiles) {
+        profile->DeleteAllRecords();
+        delete profile;
+    }
+    profiles.clear();
 }
 
 void VeDfaMedatlasTimeSeriesLevelFile::ReadFileHeader()
