@@ -33,6 +33,10 @@ protected:
     int_type underflow() override;
 
 private:
+    // Counts the lengths of the lines that a piece just read adds to; 1 when one
+    // of them passes the limit.
+    int AddsTooLongLine(std::size_t size);
+
     VeDfaInputBuffer(const VeDfaInputBuffer&) = delete;
     VeDfaInputBuffer& operator=(const VeDfaInputBuffer&) = delete;
 

@@ -32,18 +32,29 @@ void VeDfaInputBuffer::Close()
     setg(buffer_, buffer_, buffer_);
 }
 
+int VeDfaInputBuffer::AddsTooLongLine(std::size_t size)
+{
+    // Only the line that runs on from the pieces before, and the one left open
+    // at the end of this piece, can be longer than a piece; the limit is far
+    // above the piece's size.
+    const char* const firstFeed = static_cast<const char*>(std::memchr(buffer_, '\n', size));
+    if (firstFeed == nullptr) {
+        lineLength_ += size;
+        return lineLength_ > maxLineLength_ ? 1 : 0;
+    }
+    const std::size_t ended = lineLength_ + static_cast<std::size_t>(firstFeed - buffer_);
+    const char* const lastFeed = static_cast<const char*>(memrchr(buffer_, '\n', size));
+    lineLength_ = static_cast<std::size_t>(buffer_ + size - lastFeed - 1);
+    return ended > maxLineLength_ || lineLength_ > maxLineLength_ ? 1 : 0;
+}
+
 VeDfaInputBuffer::int_type VeDfaInputBuffer::underflow()
 {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     while (fd_ >= 0 && error_ == 0 && lineTooLong_ == 0) {
         const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
         if (n > 0) {
-            // The line still open at the end of this piece is too long as soon
-            // as its length passes the limit: it is not held any further.
-            const char* const lastFeed = static_cast<const char*>(memrchr(buffer_, '\n', static_cast<std::size_t>(n)));
-            lineLength_ = lastFeed != nullptr ? static_cast<std::size_t>(buffer_ + n - lastFeed - 1)
-                                              : lineLength_ + static_cast<std::size_t>(n);
-            if (lineLength_ > maxLineLength_) {
+            if (AddsTooLongLine(static_cast<std::size_t>(n))) {
                 lineTooLong_ = 1;
                 break;
             }
