@@ -12,20 +12,27 @@
 
 namespace
 {
-// Starts the program on a MEDATLAS file that is a FIFO, feeds it the first lines
-// of the example and leaves the writing end open, so that the run blocks while
-// reading. Returns the exit status after the signals were sent.
+// Starts the program with its standard output on a pipe that is already full,
+// so that the run blocks on the first piece of its report (an input that could
+// block, a FIFO, is refused before it is read). Returns the exit status after
+// the signals were sent.
 int RunBlockedAndSignal(const VeTestConverter& converter, const std::vector<int>& signals)
 {
-    const std::string fifo = converter.Dir().File("blocked.medatlas");
-    mkfifo(fifo.c_str(), 0600);
-    const std::vector<std::string> args = {VeTestExample("oceansites_parameters.par"), fifo,
-                                           converter.Dir().File("out.nc")};
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(pipeEnds[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(pipeEnds[1], F_SETFL, 0);
+    const std::vector<std::string> args = {VeTestExample("oceansites_parameters.par"),
+                                           VeTestExample("medatlas_timeseries.txt"), converter.Dir().File("out.nc")};
     const pid_t pid = fork();
     if (pid == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
+        dup2(pipeEnds[1], 1);
         dup2(devNull, 2);
+        close(pipeEnds[0]);
         chdir(converter.Dir().Path().c_str());
         setenv("VELMORAN_CONF", converter.ConfPath().c_str(), 1);
         std::vector<char*> argv = {const_cast<char*>(VE_TEST_PROGRAM)};
@@ -34,17 +41,15 @@ int RunBlockedAndSignal(const VeTestConverter& converter, const std::vector<int>
         execv(VE_TEST_PROGRAM, argv.data());
         _exit(127);
     }
-    const int writer = open(fifo.c_str(), O_WRONLY);   // waits for the program to open it
-    const std::string head = VeTestReadFile(VeTestExample("medatlas_timeseries.txt")).substr(0, 400);
-    EXPECT_EQ(write(writer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    usleep(300000);   // the program now waits for more lines
+    close(pipeEnds[1]);
+    usleep(300000);   // the program now waits for room in the pipe
     for (int s : signals) {
         kill(pid, s);
         usleep(200000);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    close(writer);
+    close(pipeEnds[0]);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 }

@@ -21,6 +21,9 @@ public:
 
     // Begins the run report, checks the arguments and runs the three phases.
     void Run(int argc, char** argv);
+    // A file that the run reads or appends to (configuration, log) besides its
+    // arguments: the output must never replace it.
+    void AddRunFile(const std::string& path);
 
     void Initialize() override;
     void Compute() override;
@@ -37,10 +40,13 @@ private:
     // Adds one entry at the undefined dimension level, replacing one of the same name.
     void SetConfigValue(const std::string& name, const std::string& value);
     std::string GetConfigValue(const std::string& name) const;
+    // Error 15820 when the output path names one of the run's files.
+    void CheckOutputPath() const;
 
     std::string configFile;
     std::string medatlasFile;
     std::string netcdfFile;
+    std::vector<std::string> runFiles;   // files the output must not replace
     int noCheck;
     VeDatTechDataList config;
     std::vector<std::string> gf3Codes;

@@ -9,6 +9,7 @@
 #include "VeStcCatManager.h"
 #include "VeStcDirectory.h"
 #include "VeStcError.h"
+#include "VeStcFile.h"
 #include "VeStcReport.h"
 #include "VeStcSignal.h"
 #include "VeStcTools.h"
@@ -79,17 +80,31 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::Run(int argc, char** argv)
         configFile = argv[1];
         medatlasFile = argv[2];
         netcdfFile = argv[3];
+        AddRunFile(medatlasFile);
         for (int i = 4; i < argc; ++i) {
             if (!VeStcTools_Match(argv[i], "-no_check", 1)) k_unit.Raise(198, 15808, argv[i]);
             noCheck = 1;
         }
         VeAppProcess::Run();
     } catch (VeStc_e_Error&) {
-        VeStc_g_report.AddStatus(0);
-        VeStc_g_report.End();
+        try {
+            VeStc_g_report.AddStatus(0);
+            VeStc_g_report.End();
+        } catch (VeStc_e_Error&) {
+            // A report that failed itself (full disk) has sent its own records;
+            // the run's trace and its error still follow.
+        }
         k_unit.Send(218, 15808);
         throw;
     }
+}
+
+void VeAppMedatlasOceanSiteTimeSeriesConverter::AddRunFile(const std::string& path) { runFiles.push_back(path); }
+
+void VeAppMedatlasOceanSiteTimeSeriesConverter::CheckOutputPath() const
+{
+    for (const std::string& path : runFiles)
+        if (VeStcFile::IsSameFile(netcdfFile, path)) k_unit.Raise(__LINE__, 15820, netcdfFile);
 }
 
 void VeAppMedatlasOceanSiteTimeSeriesConverter::Initialize() {}
@@ -98,6 +113,7 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::Compute()
 {
     k_unit.Trace(317, 15810, [&] {
         ReadConfigurationFile();
+        CheckOutputPath();
         VeStcSignal::DeliverPending();
         CheckMedatlasFile();
         VeStcSignal::DeliverPending();
@@ -133,6 +149,7 @@ std::string VeAppMedatlasOceanSiteTimeSeriesConverter::GetConfigValue(const std:
 
 void VeAppMedatlasOceanSiteTimeSeriesConverter::AddParameterFile(const std::string& path)
 {
+    AddRunFile(path);
     VeStcAccessFilePara parameters;
     parameters.SetByFile(path);
     std::vector<std::string> keys, values;

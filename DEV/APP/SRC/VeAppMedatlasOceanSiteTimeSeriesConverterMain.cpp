@@ -68,6 +68,9 @@ int main(int argc, char** argv)
         reportDirectory = configuration.GetValue("VE_REPORT");
         VeStc_g_report.Initialize(reportDirectory, argv[0]);
 
+        for (const std::string& name : configuration.GetFileNames()) converter.AddRunFile(name);
+        converter.AddRunFile(logFileName);
+
         beforeRun = 0;
         converter.Run(argc, argv);
     } catch (VeStc_e_Error&) {

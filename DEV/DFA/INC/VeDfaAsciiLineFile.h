@@ -9,6 +9,7 @@
 
 #include "VeDfaInputBuffer.h"
 
+#include <cstddef>
 #include <fstream>
 #include <string>
 
@@ -24,6 +25,9 @@ class VeDfaAsciiLineFile : public std::fstream
 public:
     // Field length that runs up to the end of the line.
     static constexpr unsigned int k_toEnd = static_cast<unsigned int>(-1);
+    // No fixed-column line comes near this length: a longer one (an endless
+    // line of a damaged file) is refused before it is held in memory.
+    static constexpr std::size_t k_maxLineLength = 1024 * 1024;
 
     explicit VeDfaAsciiLineFile(const std::string& fileName = "");
     virtual ~VeDfaAsciiLineFile();
@@ -53,6 +57,12 @@ public:
     double ExtractDoubleValue(const std::string& line, int check, unsigned int start, unsigned int length) const;
     void InsertStringValue(std::string& line, const std::string& value, unsigned int position,
                            unsigned int length);
+
+protected:
+    // Every look for the end of the input goes through this test first: a read
+    // that failed is error 3120 and a line longer than k_maxLineLength error
+    // 3121, never the end of the file.
+    void CheckInput() const;
 
 private:
     std::string fileName;

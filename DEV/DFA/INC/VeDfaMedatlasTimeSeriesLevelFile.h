@@ -28,7 +28,8 @@ public:
     // Drops the profile pointers; the profiles and their records stay alive.
     virtual ~VeDfaMedatlasTimeSeriesLevelFile();
 
-    // Reads the whole opened file into the header values and the profiles.
+    // Reads the whole opened file into the header values and the profiles. A
+    // read that fails deletes the profiles it made, and their records.
     void ReadContent();
     void GetTechFileData(VeDatTechFileData& data) const;
     // The same profile pointers: whoever receives them keeps the profiles alive.
@@ -51,6 +52,7 @@ private:
     void ReadSerieHeader(VeDatTechDataList& serie, int& parameterCount, int& recordLineCount);
     void ReadSerieDatas(const VeDatTechDataList& serie, int parameterCount, int recordLineCount, int level);
     VeDatProfile* GetProfile(const VeTime& dateTime, char dateTimeQuality, const VeDatTechDataList& serie);
+    void DeleteProfiles();
 
     void CheckFileHeader(std::vector<std::string>& deviations, std::string& cruiseReference);
     void CheckSerieHeader(std::vector<std::string>& deviations, int& parameterCount, int& recordLineCount,

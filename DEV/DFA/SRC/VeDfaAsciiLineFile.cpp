@@ -6,6 +6,7 @@
 #include "VeStcError.h"
 
 #include <cstdlib>
+#include <cstring>
 
 [[maybe_unused]] static const char* const VeDfaAsciiLineFile_sccsId =
     "@(#) VELMORAN VeDfaAsciiLineFile.cpp 1.8 08/10/24";
@@ -37,7 +38,7 @@ void VeDfaAsciiLineFile::Open(VeDfaAsciiLineFile_e_openMode mode)
         if (mode == VeDfaAsciiLineFile_k_read) {
             // Input goes through a buffer that gives way to a noted signal.
             clear();
-            if (input.Open(fileName)) {
+            if (input.Open(fileName, k_maxLineLength)) {
                 std::ios::rdbuf(&input);
             } else {
                 setstate(std::ios_base::failbit);
@@ -69,14 +70,15 @@ void VeDfaAsciiLineFile::Close()
 void VeDfaAsciiLineFile::ReadLine()
 {
     k_unit.Trace(__LINE__, 3119, [&] {
-        // A stream that failed for another reason than the end of the file (a
-        // read error) is taken as ended too: it would otherwise give empty lines
-        // without end.
+        CheckInput();
+        // A stream that failed for another reason than the end of the file is
+        // taken as ended too: it would otherwise give empty lines without end.
         if (eof() || fail()) k_unit.Raise(__LINE__, 3118, "");
         std::string line;
         std::getline(*this, line);
         // A signal noted while the read was blocked ends the read as an error of its own.
         VeStcSignal::DeliverPending();
+        CheckInput();
         if (bad() || (fail() && !eof())) k_unit.Raise(__LINE__, 3118, "");
         const std::string::size_type last = line.find_last_not_of('\r');
         line.erase(last == std::string::npos ? 0 : last + 1);
@@ -99,13 +101,24 @@ void VeDfaAsciiLineFile::WriteLine(const std::string& tail, int strip)
 int VeDfaAsciiLineFile::CheckEof()
 {
     return k_unit.Trace(__LINE__, 3110, [&] {
+        CheckInput();
         if (eof() || fail()) return 1;
         get();
         VeStcSignal::DeliverPending();
+        CheckInput();
         if (eof()) return 1;
         unget();
         return 0;
     });
+}
+
+void VeDfaAsciiLineFile::CheckInput() const
+{
+    if (input.GetError() == 0 && !input.IsLineTooLong()) return;
+    // The line being read is the one after the last line read.
+    const std::string where = fileName + " (line : " + std::to_string(lineNumber + 1) + ")";
+    if (input.GetError() != 0) k_unit.Raise(__LINE__, 3120, where + " : " + std::strerror(input.GetError()));
+    k_unit.Raise(__LINE__, 3121, where);
 }
 
 std::string VeDfaAsciiLineFile::GetStringValue(unsigned int start, unsigned int length, int strip) const

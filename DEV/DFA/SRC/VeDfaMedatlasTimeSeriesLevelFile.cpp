@@ -94,6 +94,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::GetProfiles(std::vector<VeDatProfile*>& l
 int VeDfaMedatlasTimeSeriesLevelFile::PeekChar()
 {
     const int c = get();
+    CheckInput();
     if (!eof()) unget();
     return c;
 }
@@ -107,6 +108,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::SkipBlanksAndLineFeeds()
             return;
         }
     }
+    CheckInput();
 }
 
 std::string VeDfaMedatlasTimeSeriesLevelFile::LineTag() const
@@ -138,16 +140,34 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadContent()
         profiles.clear();
         profileByTime.clear();
         nextProfile = 0;
-        ReadFileHeader();
-        while (!eof()) {
-            int parameterCount = 0;
-            int recordLineCount = 0;
-            ReadSerieHeader(serie, parameterCount, recordLineCount);
-            level = (serie.GetTechData(k_depth).GetDoubleValue() == 0.0) ? 0 : level + 1;
-            ReadSerieDatas(serie, parameterCount, recordLineCount, level);
-            SkipBlanksAndLineFeeds();
+        try {
+            ReadFileHeader();
+            while (!eof()) {
+                int parameterCount = 0;
+                int recordLineCount = 0;
+                ReadSerieHeader(serie, parameterCount, recordLineCount);
+                level = (serie.GetTechData(k_depth).GetDoubleValue() == 0.0) ? 0 : level + 1;
+                ReadSerieDatas(serie, parameterCount, recordLineCount, level);
+                SkipBlanksAndLineFeeds();
+            }
+        } catch (VeStc_e_Error&) {
+            DeleteProfiles();
+            throw;
         }
     });
+}
+
+void VeDfaMedatlasTimeSeriesLevelFile::DeleteProfiles()
+{
+    // The profiles of a read that failed part-way: nobody has received them,
+    // so they and their records go here.
+    for (VeDatProfile* profile : profiles) {
+        profile->DeleteAllRecords();
+        delete profile;
+    }
+    profiles.clear();
+    profileByTime.clear();
+    nextProfile = 0;
 }
 
 void VeDfaMedatlasTimeSeriesLevelFile::ReadFileHeader()

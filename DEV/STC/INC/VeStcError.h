@@ -24,8 +24,11 @@ public:
     VeStcError();
     virtual ~VeStcError();
 
-    // Composes, delivers and offers one error record; never raises.
-    void Send(int systemId, const std::string& location, int number, const std::string& detail);
+    // Composes, delivers and offers one error record; never raises. With
+    // alsoPrint 1 the record also goes to standard error when a log file takes
+    // it: for a failure that the operator must see even where the log is not read.
+    void Send(int systemId, const std::string& location, int number, const std::string& detail,
+              int alsoPrint = 0);
     void SetLogFile(VeStcLogFile* logFile);
 
     static void Print(const std::string& text);
@@ -40,10 +43,15 @@ public:
     int IsBad() const { return bad; }
 
 private:
+    // Hands the record to the log file (or standard error); 1 when it was taken.
+    int Deliver(const std::string& record);
+    // Offers the first error of the process to the run report; 1 unless the report failed.
+    int Offer(const std::string& textAndDetail);
+
     int bad;
     VeStcLogFile* logFile;
     int errorReported;
-    int delivering;   // 1 while a record is being delivered or offered
+    int delivering;   // 1 while a record is being appended to the log file
 };
 
 extern VeStcError VeStc_g_error;

@@ -46,8 +46,19 @@ public:
     // fewer bytes than the header, for a record size not above 0 and on a bad object.
     long Record(int header, int recordSize);
 
-    // Replaces text by the file's bytes; on failure text is left unchanged.
+    // Replaces text by the file's bytes; on failure text is left unchanged. Only
+    // a regular file of at most k_maxTextSize bytes is read (errors 223 and 224).
     static void FileToString(const std::string& path, std::string& text);
+    static const long k_maxTextSize = 16L * 1024 * 1024;
+
+    // Opens a file for reading and returns its descriptor, or -1 (errno set)
+    // when it cannot be opened. Anything but a regular file (a folder, a device
+    // such as /dev/zero, a FIFO) may never end and is refused with error 223 and
+    // the path; the open does not wait for a FIFO's writer.
+    static int OpenRegularFile(const std::string& path);
+    // 1 when both paths exist and name the same file (same device and inode),
+    // whatever their spelling.
+    static int IsSameFile(const std::string& first, const std::string& second);
     // Creates or truncates the file and writes every byte of text.
     static void StringToFile(const std::string& path, const std::string& text);
 

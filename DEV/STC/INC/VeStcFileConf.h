@@ -32,8 +32,13 @@ public:
                                  std::vector<std::string>& firstList, std::vector<std::string>& secondList,
                                  int firstIndex, int secondIndex, char entrySeparator, char fieldSeparator);
 
+    // The configuration file's path and, when it names one, its INCLUDE file's.
+    std::vector<std::string> GetFileNames() const;
+
 private:
     void Load();
+
+    std::string includeName;   // the INCLUDE file read, "" when none
 };
 
 #endif

@@ -48,6 +48,9 @@ public:
     void AddError(const std::string& text);
     // "ok" for 1, "ko" for any other value.
     void AddStatus(int status);
+    // Writes the text on standard output and into the report file. A piece that
+    // the file does not take whole is error 1117 (the record also on standard
+    // error); the file is then given up and later pieces go to standard output only.
     void Print(const std::string& text);
     int IsBad() const { return bad; }
 
@@ -71,6 +74,7 @@ private:
     int bad;
     std::vector<std::string> tags;   // open elements, innermost last
     std::FILE* file;                 // owned; none until Initialize succeeds
+    std::string path;                // of the report file
 };
 
 extern VeStcReport VeStc_g_report;

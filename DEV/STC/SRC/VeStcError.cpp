@@ -75,35 +75,58 @@ std::string VeStcError::ComposeRecord(const std::string& date, const std::string
     return record;
 }
 
-void VeStcError::Send(int systemId, const std::string& location, int number, const std::string& detail)
+void VeStcError::Send(int systemId, const std::string& location, int number, const std::string& detail,
+                      int alsoPrint)
 {
     const std::string text = VeStc_g_catManager.GetError(systemId, number);
     const int errnoValue = errno;   // as the catalogue lookup left it
     const std::string record = ComposeRecord(GetDate(), location, systemId, number, text, detail, errnoValue);
     if (delivering) {
-        // A record sent by the log file or the report while a record is being
-        // delivered: it must not take the same path again (a log file that fails
-        // on every append would otherwise report into itself without end).
+        // A record sent by the log file while a record is being appended to it:
+        // it must not take the same path again (a log file that fails on every
+        // append would otherwise report into itself without end).
         Print(record);
         return;
     }
+    const int delivered = Deliver(record);
+    if (delivered && alsoPrint && logFile != nullptr) Print(record);
+    const int offered = Offer(text + detail);
+    if (delivered && offered) errno = 0;
+}
+
+int VeStcError::Deliver(const std::string& record)
+{
+    if (logFile == nullptr) {
+        Print(record);
+        return 1;
+    }
     delivering = 1;
     try {
-        if (logFile == nullptr)
-            Print(record);
-        else
-            logFile->AddMessage(record);
-        if (errorReported == 0) {
-            VeStc_g_report.AddError(VeStc_g_catManager.GetError(systemId, number) + detail);
-            errorReported = 1;
-        }
+        logFile->AddMessage(record);
     } catch (VeStc_e_Error&) {
         delivering = 0;
+        // The log could not take the record: it still reaches standard error whole.
+        Print(record);
         Print("[VeStcError 1.6 330] Method Send failed\n");
-        return;
+        return 0;
     }
     delivering = 0;
-    errno = 0;
+    return 1;
+}
+
+int VeStcError::Offer(const std::string& textAndDetail)
+{
+    if (errorReported) return 1;
+    // Set before the offer: a report that fails while taking the error reports
+    // that failure through this channel, which must not offer it again.
+    errorReported = 1;
+    try {
+        VeStc_g_report.AddError(textAndDetail);
+    } catch (VeStc_e_Error&) {
+        Print("[VeStcError 1.6 330] Method Send failed\n");
+        return 0;
+    }
+    return 1;
 }
 
 std::string VeStcUnit::Location(int line) const

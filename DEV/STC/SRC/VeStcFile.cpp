@@ -5,11 +5,14 @@
 #include "VeStcError.h"
 #include "VeTime.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 [[maybe_unused]] static const char* const VeStcFile_sccsId = "@(#) VELMORAN VeStcFile.cpp 1.6 08/10/24";
 
@@ -106,18 +109,45 @@ long VeStcFile::Record(int header, int recordSize)
     return records < 0 ? -1 : records;
 }
 
+int VeStcFile::OpenRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat fileStatus;
+    if (fstat(fd, &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode)) {
+        ::close(fd);
+        k_unit.Raise(__LINE__, 223, path);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int VeStcFile::IsSameFile(const std::string& first, const std::string& second)
+{
+    struct stat a, b;
+    if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
+}
+
 void VeStcFile::FileToString(const std::string& path, std::string& text)
 {
     k_unit.Trace(__LINE__, 206, [&] {
-        std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
-        if (!in.good()) k_unit.Raise(__LINE__, 205, path);
-        // Read into a scratch text so that a failing read (a directory, an I/O
-        // error) leaves the caller's text as it was.
+        const int fd = OpenRegularFile(path);
+        if (fd < 0) k_unit.Raise(__LINE__, 205, path);
+        // Read into a scratch text so that a failing read leaves the caller's
+        // text as it was; a file that grows past the limit while it is read is
+        // refused like one that was too large from the start.
         std::string content;
         char chunk[8192];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-            content.append(chunk, static_cast<std::string::size_type>(in.gcount()));
-        if (in.bad()) k_unit.Raise(__LINE__, 222, path);
+        ssize_t n = 0;
+        while (static_cast<long>(content.size()) <= k_maxTextSize && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            content.append(chunk, static_cast<std::string::size_type>(n));
+        }
+        ::close(fd);
+        if (n < 0) k_unit.Raise(__LINE__, 222, path);
+        if (static_cast<long>(content.size()) > k_maxTextSize) k_unit.Raise(__LINE__, 224, path);
         text.swap(content);
     });
 }

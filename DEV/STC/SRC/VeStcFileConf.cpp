@@ -40,7 +40,16 @@ void VeStcFileConf::Load()
     // A main file whose last line has no newline would otherwise run on into the
     // included file's first line (a trailing comment line would swallow it).
     if (!text.empty() && text.back() != '\n') text += '\n';
+    includeName = include;
     AddByFile(include);
+}
+
+std::vector<std::string> VeStcFileConf::GetFileNames() const
+{
+    std::vector<std::string> names;
+    if (!fileName.empty()) names.push_back(fileName);
+    if (!includeName.empty()) names.push_back(includeName);
+    return names;
 }
 
 std::string VeStcFileConf::GetValue(const std::string& key)

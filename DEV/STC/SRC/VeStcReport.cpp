@@ -67,8 +67,7 @@ void VeStcReport::Initialize(const std::string& directory, const std::string& pr
         // One clock reading gives both the time and its milliseconds.
         timeval now;
         gettimeofday(&now, nullptr);
-        const std::string path =
-            MakeFileName(directory, programPath, VeTime::FromUnix(now.tv_sec), now.tv_usec, getpid());
+        path = MakeFileName(directory, programPath, VeTime::FromUnix(now.tv_sec), now.tv_usec, getpid());
         CloseFile();
         file = std::fopen(path.c_str(), "wb");
         if (file == nullptr) k_unit.Raise(__LINE__, 1103, path);
@@ -178,9 +177,13 @@ void VeStcReport::Print(const std::string& text)
 {
     k_unit.Trace(__LINE__, 1116, [&] {
         std::cout << text << std::flush;
-        if (file != nullptr) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fflush(file);
-        }
+        if (file == nullptr) return;
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (std::fflush(file) == 0 && written) return;
+        // Given up before the record is sent, so that the error element the
+        // channel may offer goes to standard output instead of failing again.
+        CloseFile();
+        VeStc_g_error.Send(k_unit.SystemId(), k_unit.Location(__LINE__), 1117, path, 1);
+        throw VeStc_e_Error(-1);
     });
 }

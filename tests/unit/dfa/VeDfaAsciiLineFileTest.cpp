@@ -1,8 +1,14 @@
 #include "VeDfaAsciiLineFile.h"
 #include "VeStcError.h"
+#include "VeTestFailingRead.h"
+#include "VeTestRecordDetail.h"
 #include "VeTestSupport.h"
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -80,23 +86,72 @@ TEST(VeDfaAsciiLineFileTest, CheckEofLooksAheadWithoutConsuming)
     EXPECT_EQ(VeTestRecordNumbers(capture.Stop()), (Numbers{{6, 3118}, {6, 3119}}));
 }
 
-TEST(VeDfaAsciiLineFileTest, FailedStreamEndsTheReading)
+TEST(VeDfaAsciiLineFileTest, ReadErrorIsAnErrorNeverTheEnd)
 {
-    // A directory opens as a stream but every read of it fails: this must be an
-    // end, not an endless run of empty lines.
-    VeTestTempDir dir;
-    VeDfaAsciiLineFile file(dir.Path());
-    VeTestStderrCapture capture;
-    try {
-        file.Open(VeDfaAsciiLineFile_k_read);
-    } catch (VeStc_e_Error&) {
-        return;   // the platform refused to open it: nothing more to see
-    }
+    // The first line fills the first piece read exactly; the file then fails
+    // (the lines after it are never read) and must not look like its end.
+    const std::string first(8191, 'a');
+    OpenedFile f(first + "\nsecond\nthird\n");
+    EXPECT_EQ(f.file.CheckEof(), 0);   // reads the first piece
+    ASSERT_EQ(VeTestFailReadsOf(f.dir.File("in.txt")), 1);
     std::string records;
-    const std::vector<std::string> lines = ReadAll(file, records);
-    EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(VeTestRecordNumbers(records), (Numbers{{6, 3118}, {6, 3119}}));
-    EXPECT_EQ(file.GetCurrentLineNumber(), 0);
+    EXPECT_TRUE(ReadAll(f.file, records) == std::vector<std::string>{first});
+    EXPECT_EQ(VeTestRecordNumbers(records), (Numbers{{6, 3120}, {6, 3119}}));
+    EXPECT_TRUE(VeTestHasDetail(VeTestParseRecords(records).at(0),
+                                f.dir.File("in.txt") + " (line : 2) : " + std::strerror(EISDIR)))
+        << records;
+    // The error is kept: every later look for the end meets it again.
+    for (const std::function<void()>& look : std::vector<std::function<void()>>{
+             [&] { f.file.ReadLine(); }, [&] { f.file.CheckEof(); }}) {
+        VeTestStderrCapture capture;
+        EXPECT_THROW(look(), VeStc_e_Error);
+        EXPECT_EQ(VeTestRecordNumbers(capture.Stop()).at(0), Numbers::value_type(6, 3120));
+    }
+}
+
+TEST(VeDfaAsciiLineFileTest, LineOverTheLimitIsRefusedBeforeItIsHeld)
+{
+    const std::size_t limit = VeDfaAsciiLineFile::k_maxLineLength;
+    const struct
+    {
+        std::string text;
+        std::vector<std::size_t> lengths;   // of the lines read before the refusal
+        bool refused;
+    } cases[] = {
+        {"x\n" + std::string(limit, 'a') + "\n", {1, limit, 0}, false},
+        {"x\n" + std::string(limit + 1, 'a') + "\ny\n", {1}, true},
+        {std::string(3 * limit, 'a'), {}, true},   // no line feed at all
+    };
+    for (const auto& c : cases) {
+        OpenedFile f(c.text);
+        std::string records;
+        std::vector<std::size_t> lengths;
+        for (const std::string& line : ReadAll(f.file, records)) lengths.push_back(line.size());
+        EXPECT_EQ(lengths, c.lengths) << c.text.size();
+        if (!c.refused) {
+            EXPECT_EQ(VeTestRecordNumbers(records), (Numbers{{6, 3118}, {6, 3119}}));   // the ordinary end
+            continue;
+        }
+        EXPECT_EQ(VeTestRecordNumbers(records), (Numbers{{6, 3121}, {6, 3119}})) << c.text.size();
+        EXPECT_TRUE(VeTestHasDetail(VeTestParseRecords(records).at(0),
+                                    f.dir.File("in.txt") + " (line : " + std::to_string(c.lengths.size() + 1) + ")"))
+            << records;
+    }
+}
+
+TEST(VeDfaAsciiLineFileTest, OnlyARegularFileIsOpenedForReading)
+{
+    VeTestTempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.Path(), fifo, std::string("/dev/zero")}) {
+        VeDfaAsciiLineFile file(path);
+        VeTestStderrCapture capture;
+        EXPECT_THROW(file.Open(VeDfaAsciiLineFile_k_read), VeStc_e_Error) << path;
+        const std::string err = capture.Stop();
+        EXPECT_EQ(VeTestRecordNumbers(err), (Numbers{{4, 223}, {6, 3101}})) << path;
+        EXPECT_TRUE(VeTestHasDetail(VeTestParseRecords(err).at(0), path)) << err;
+    }
 }
 
 TEST(VeDfaAsciiLineFileTest, StringFieldsWithAndWithoutCheck)

@@ -6,6 +6,7 @@
 #include "VeDate.h"
 #include "VeDfaMedatlasTimeSeriesLevelFile.h"
 #include "VeStcError.h"
+#include "VeTestFailingRead.h"
 #include "VeTestMedatlas.h"
 #include "VeTestSupport.h"
 
@@ -40,13 +41,20 @@ struct Reading
     }
 };
 
-std::unique_ptr<Reading> Read(const std::string& text)
+// Reads the text; with failAfterFirstPiece, every read of the file after its
+// first piece (the first 8192 characters) fails.
+std::unique_ptr<Reading> Read(const std::string& text, bool failAfterFirstPiece = false)
 {
     std::unique_ptr<Reading> r(new Reading);
     VeTestTempDir dir;
     VeDfaMedatlasTimeSeriesLevelFile file;
-    file.SetFileName(dir.Write("m.txt", text));
+    const std::string path = dir.Write("m.txt", text);
+    file.SetFileName(path);
     file.Open(VeDfaAsciiLineFile_k_read);
+    if (failAfterFirstPiece) {
+        file.CheckEof();   // reads the first piece
+        EXPECT_EQ(VeTestFailReadsOf(path), 1);
+    }
     VeTestStderrCapture capture;
     try {
         file.ReadContent();
@@ -323,7 +331,7 @@ TEST(VeDfaMedatlasReaderTest, ALineOfACarriageReturnBetweenSeriesIsReadAsSeriesL
     // fall where its parameter lines are expected.
     EXPECT_TRUE(r->failed);
     EXPECT_EQ(VeTestRecordNumbers(r->records), (Numbers{{6, 10632}, {6, 10604}, {6, 10600}}));
-    EXPECT_EQ(r->profiles.size(), 2u);   // the first series' profiles
+    EXPECT_TRUE(r->profiles.empty());   // a failed read hands out no profile
 }
 
 TEST(VeDfaMedatlasReaderTest, TimeFieldsAndImpossibleDates)
@@ -460,3 +468,49 @@ TEST(VeDfaMedatlasReaderTest, AShortEndPositionLineFailsAtItsFirstMissingField)
     }
 }
 
+TEST(VeDfaMedatlasReaderTest, ReadErrorIsNeverTheEndWhereverTheReaderLooksForIt)
+{
+    const std::size_t piece = 8192;
+    // The first piece ends after the header's fifth line (the reader then looks
+    // at the next character), or after the first series (the reader then skips
+    // blanks and line feeds up to the next series).
+    const struct
+    {
+        const char* what;
+        std::size_t seriesBefore;   // series in the first piece
+        Numbers records;
+    } cases[] = {
+        {"look-ahead after a header line", 0, {{6, 3120}, {6, 10602}, {6, 10600}}},
+        {"blanks between two series", 1, {{6, 3120}, {6, 10600}}},
+    };
+    for (const auto& c : cases) {
+        VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+        f.series.push_back(VeTestMedatlasSeriesAt(20));
+        f.between = "\n";
+        VeTestMedatlasFile firstPiece = f;
+        if (c.seriesBefore == 0) {
+            firstPiece.dataTypes.clear();
+            firstPiece.comment.clear();
+        }
+        firstPiece.series.resize(c.seriesBefore);
+        const std::size_t used = firstPiece.Text().size();
+        ASSERT_LT(used, piece);
+        f.header5.append(piece - used, ' ');
+        const std::unique_ptr<Reading> r = Read(f.Text(), true);
+        EXPECT_TRUE(r->failed) << c.what;
+        EXPECT_EQ(VeTestRecordNumbers(r->records), c.records) << c.what << r->records;
+        EXPECT_TRUE(r->profiles.empty()) << c.what;
+    }
+}
+
+TEST(VeDfaMedatlasReaderTest, ReadThatFailsPartWayKeepsNoProfile)
+{
+    // The first series gives two profiles; the second one fails.
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    f.series.push_back(VeTestMedatlasSeriesAt(20));
+    f.series[1].data[1] = "   ";
+    const std::unique_ptr<Reading> r = Read(f);
+    EXPECT_TRUE(r->failed);
+    EXPECT_EQ(VeTestRecordNumbers(r->records), (Numbers{{6, 10633}, {6, 10604}, {6, 10600}}));
+    EXPECT_TRUE(r->profiles.empty());
+}

@@ -32,7 +32,9 @@ TEST(VeStcFileTextTest, UnreadableFileLeavesTheTextAndRaises)
         int detection;
     } cases[] = {
         {dir.File("missing"), 205},
-        {dir.Path(), 222},   // a directory opens but cannot be read
+        {dir.Path(), 223},       // not a regular file: refused before any read
+        {"/dev/zero", 223},      // an endless source
+        {"/proc/self/mem", 222}, // a regular file whose read fails (EIO)
     };
     for (const Case& c : cases) {
         std::string text = "kept";

@@ -133,12 +133,14 @@ TEST(VeStcLogFileTest, ChannelWritesToTheAttachedLogAndEndsWhenItFails)
     EXPECT_EQ(VeTestRecordNumbers(VeTestReadFile(folder.Path())), (Numbers{{1, 15801}}));
     ASSERT_TRUE(folder.RemoveFolder());
     // Each later record fails to be appended; the log's own records do not go
-    // back into it, and every send comes to an end.
+    // back into it, every send comes to an end, and the record the log could
+    // not take reaches standard error whole after them.
     VeStc_g_error.Send(1, "VeStcTest 1.1 2", 15802, "");
     VeStc_g_error.Send(1, "VeStcTest 1.1 3", 15803, "");
     VeStc_g_error.SetLogFile(nullptr);
     const std::string err = capture.Stop();
-    EXPECT_EQ(VeTestRecordNumbers(err), (Numbers{{4, 301}, {4, 305}, {4, 303}, {4, 304}, {4, 305}, {4, 303}}));
+    EXPECT_EQ(VeTestRecordNumbers(err), (Numbers{{4, 301}, {4, 305}, {4, 303}, {1, 15802}, {4, 304}, {4, 305},
+                                                 {4, 303}, {1, 15803}}));
     std::size_t failures = 0;
     for (std::size_t at = 0; (at = err.find("[VeStcError 1.6 330] Method Send failed\n", at)) != std::string::npos; ++at)
         ++failures;

@@ -4,9 +4,12 @@
 #include "VeTestChild.h"
 #include "VeTestSupport.h"
 
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,4 +229,37 @@ TEST(VeStcReportTest, AnyTextGivesAWellFormedReport)
     ASSERT_GE(run.out.size(), expected.size());
     EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected);
     EXPECT_EQ(OnlyFileContent(dir), run.out);
+}
+
+TEST(VeStcReportTest, PieceTheFileDoesNotTakeIs1117AndTheFileIsGivenUp)
+{
+    VeTestTempDir dir;
+    const VeTestRun run = VeTestRunInChild([&] {
+        // A file-size limit makes the report file refuse what goes beyond it
+        // (standard output goes where no limit applies).
+        std::signal(SIGXFSZ, SIG_IGN);
+        dup2(open("/dev/null", O_WRONLY), 1);
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 2000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        VeStcReport report;
+        report.Initialize(dir.Path(), "conv");
+        report.Begin("f", "c", VeTime());
+        try {
+            report.AddValue("v", std::string(3000, 'x'));
+        } catch (VeStc_e_Error&) {
+            VeStcError::Print("raised\n");
+        }
+        report.AddValue("after", "1");   // standard output only: no second failure
+        report.End();
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(VeTestRecordNumbers(run.err), (Numbers{{4, 1117}, {4, 1116}, {4, 1112}})) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(run.err);
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(records[0].textAndDetail.find(dir.Path() + "/conv."), std::string::npos);
+    EXPECT_NE(run.err.find("raised\n"), std::string::npos);
+    const std::string content = OnlyFileContent(dir);
+    EXPECT_EQ(content.find("<?xml version=\"1.0\"?>\n<velmoran_function_report>\n"), 0u);
+    EXPECT_EQ(content.find("after"), std::string::npos);
 }
