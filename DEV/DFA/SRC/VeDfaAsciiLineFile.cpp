@@ -74,15 +74,14 @@ void VeDfaAsciiLineFile::ReadLine()
         // A stream that failed for another reason than the end of the file is
         // taken as ended too: it would otherwise give empty lines without end.
         if (eof() || fail()) k_unit.Raise(__LINE__, 3118, "");
-        std::string line;
-        std::getline(*this, line);
+        // Read into the current line itself, whose room serves every line.
+        std::getline(*this, currentLine);
         // A signal noted while the read was blocked ends the read as an error of its own.
         VeStcSignal::DeliverPending();
         CheckInput();
         if (bad() || (fail() && !eof())) k_unit.Raise(__LINE__, 3118, "");
-        const std::string::size_type last = line.find_last_not_of('\r');
-        line.erase(last == std::string::npos ? 0 : last + 1);
-        currentLine = line;
+        const std::string::size_type last = currentLine.find_last_not_of('\r');
+        currentLine.erase(last == std::string::npos ? 0 : last + 1);
         ++lineNumber;
     });
 }
