@@ -98,7 +98,7 @@ public:
     // Replaces the first entry with the same key, moving it to the end.
     void Add(const Entry& entry)
     {
-        const Key key = Traits::KeyOf(entry);
+        const Key& key = Traits::KeyOf(entry);
         RefuseEmpty(key);
         const int index = IndexOf(key);
         if (index != -1) Erase(index);

@@ -19,7 +19,7 @@ class VeDatMeasure
 public:
     VeDatMeasure();
     VeDatMeasure(const std::string& type, double value, char quality);
-    virtual ~VeDatMeasure();
+    virtual ~VeDatMeasure() {}
 
     const std::string& GetType() const { return *typeTexts[type]; }
     void SetType(const std::string& value);

@@ -44,8 +44,6 @@ VeDatMeasure::VeDatMeasure(const std::string& t, double v, char q) : value(v), t
 {
 }
 
-VeDatMeasure::~VeDatMeasure() {}
-
 void VeDatMeasure::SetType(const std::string& text) { type = NumberOf(text); }
 
 void VeDatMeasure::RoundValue(double step)

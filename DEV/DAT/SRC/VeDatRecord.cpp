@@ -61,6 +61,8 @@ int VeDatRecord::HasMeasure(const std::string& type) const { return GetMeasureIn
 
 VeDatMeasure VeDatRecord::GetMeasure(int index) const
 {
+    // A valid index has nothing to report: the common case skips the error path.
+    if (index >= 0 && index < measures.Count()) return measures.Entries()[index];
     return k_unit.Trace(__LINE__, 4501, [&] { return measures.At(index); });
 }
 
