@@ -32,10 +32,12 @@ const std::string* const* VeDatMeasure::typeTexts = nullptr;
 std::uint32_t VeDatMeasure::NumberOf(const std::string& text)
 {
     TypeTexts& types = Types();
-    const auto known = types.numbers.emplace(text, static_cast<std::uint32_t>(types.texts.size()));
-    if (known.second) types.texts.push_back(&known.first->first);
+    const auto known = types.numbers.find(text);
+    if (known != types.numbers.end()) return known->second;
+    const auto added = types.numbers.emplace(text, static_cast<std::uint32_t>(types.texts.size())).first;
+    types.texts.push_back(&added->first);
     typeTexts = types.texts.data();
-    return known.first->second;
+    return added->second;
 }
 
 VeDatMeasure::VeDatMeasure() : type(NumberOf(VeDat_k_undefinedString)) {}

@@ -228,15 +228,16 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const std::v
                     placeable = 0;
                     break;
                 }
-                const auto known = onAxis.emplace(depth, axis.size());
-                if (known.second) {
+                const auto known = onAxis.find(depth);
+                if (known == onAxis.end()) {
+                    onAxis.emplace(depth, axis.size());
                     axis.emplace_back(depth, measure.GetQuality());
                     lastProfile.push_back(p);
-                } else if (lastProfile[known.first->second] == p) {
+                } else if (lastProfile[known->second] == p) {
                     placeable = 0;
                     break;
                 } else {
-                    lastProfile[known.first->second] = p;
+                    lastProfile[known->second] = p;
                 }
             }
         }
