@@ -32,12 +32,13 @@ const std::string* const* VeDatMeasure::typeTexts = nullptr;
 std::uint32_t VeDatMeasure::NumberOf(const std::string& text)
 {
     TypeTexts& types = Types();
-    const auto known = types.numbers.find(text);
-    if (known != types.numbers.end()) return known->second;
-    const auto added = types.numbers.emplace(text, static_cast<std::uint32_t>(types.texts.size())).first;
-    types.texts.push_back(&added->first);
+    auto known = types.numbers.find(text);
+    if (known == types.numbers.end()) {
+        known = types.numbers.emplace(text, static_cast<std::uint32_t>(types.texts.size())).first;
+        types.texts.push_back(&known->first);
+    }
     typeTexts = types.texts.data();
-    return added->second;
+    return known->second;
 }
 
 VeDatMeasure::VeDatMeasure() : type(NumberOf(VeDat_k_undefinedString)) {}
