@@ -16,6 +16,9 @@
 class VeDfaInputBuffer : public std::streambuf
 {
 public:
+    // The most characters one read of the file takes.
+    static constexpr std::size_t k_pieceSize = 65536;
+
     VeDfaInputBuffer();
     ~VeDfaInputBuffer() override;
 
@@ -45,7 +48,7 @@ private:
     int lineTooLong_;
     std::size_t maxLineLength_;
     std::size_t lineLength_;   // characters read since the last line feed
-    char buffer_[8192];
+    char buffer_[k_pieceSize];
 };
 
 #endif

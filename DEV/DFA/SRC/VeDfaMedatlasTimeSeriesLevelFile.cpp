@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 [[maybe_unused]] static const char* const VeDfaMedatlasTimeSeriesLevelFile_sccsId =
     "@(#) VELMORAN VeDfaMedatlasTimeSeriesLevelFile.cpp 1.4 08/10/24";
@@ -56,7 +57,15 @@ std::string::size_type QualityRank(char flag) { return VeDfa_k_qualityOrder.find
 char FirstChar(const std::string& field) { return field.empty() ? VeDat_k_undefinedChar : field[0]; }
 
 // Character i of a flag text, unset when the text is too short.
-char FlagAt(const std::string& flags, std::size_t i) { return i < flags.size() ? flags[i] : VeDat_k_undefinedChar; }
+char FlagAt(std::string_view flags, std::size_t i) { return i < flags.size() ? flags[i] : VeDat_k_undefinedChar; }
+
+// atoi of a piece of at most two characters of a field, taken on its own.
+int IntOf(std::string_view piece)
+{
+    char text[3] = {};
+    piece.copy(text, 2);
+    return std::atoi(text);
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -296,7 +305,9 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
         // then copied into a record of their own that holds just as many.
         VeDatLeveledRecord gathered;
         gathered.SetLevel(level);
-        std::vector<std::string> fields;
+        // The fields are views into the current line: each ends at a blank or at
+        // the line's end, so the number conversions stop where the field does.
+        std::vector<std::string_view> fields;
         ReadLine();
         for (int j = 0; j < recordLineCount; ++j) {
             ReadLine();
@@ -305,7 +316,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
             if (fields.size() < n)
                 k_unit.Raise(__LINE__, k_missingDataField, VeStcTools_ToString(static_cast<int>(fields.size()), "%d") +
                                                                 LineTag());
-            const std::string& flags = fields.back();
+            const std::string_view flags = fields.back();
 
             // The date-time and its flag: each time flag is compared with the one
             // before it in the order day, month, year, time, not with the result.
@@ -318,12 +329,11 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
             for (int t = 1; t < 4; ++t)
                 if (QualityRank(timeFlags[t]) > QualityRank(timeFlags[t - 1])) quality = timeFlags[t];
 
-            const std::string& hhmmss = fields[timeColumns[3]];
-            if (hhmmss.size() < 4) k_unit.Raise(__LINE__, k_shortTimeField, hhmmss + LineTag());
-            const VeDate date(std::atoi(fields[timeColumns[0]].c_str()), std::atoi(fields[timeColumns[1]].c_str()),
-                              std::atoi(fields[timeColumns[2]].c_str()));
-            const VeTime dateTime(date, std::atoi(hhmmss.substr(0, 2).c_str()), std::atoi(hhmmss.substr(2, 2).c_str()),
-                                  std::atoi(hhmmss.substr(4, 2).c_str()));
+            const std::string_view hhmmss = fields[timeColumns[3]];
+            if (hhmmss.size() < 4) k_unit.Raise(__LINE__, k_shortTimeField, std::string(hhmmss) + LineTag());
+            const VeDate date(std::atoi(fields[timeColumns[0]].data()), std::atoi(fields[timeColumns[1]].data()),
+                              std::atoi(fields[timeColumns[2]].data()));
+            const VeTime dateTime(date, IntOf(hhmmss.substr(0, 2)), IntOf(hhmmss.substr(2, 2)), IntOf(hhmmss.substr(4, 2)));
 
             VeDatProfile* profile = GetProfile(dateTime, quality, serie);
 
@@ -331,7 +341,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
             for (std::size_t i = 0; i < n; ++i) {
                 if (isTime[i] || fields[i] == defaults[i]) continue;
                 VeDatMeasure& measure = measures[i];
-                measure.SetValue(std::atof(fields[i].c_str()));
+                measure.SetValue(std::atof(fields[i].data()));
                 measure.SetQuality(FlagAt(flags, i));
                 gathered.AddMeasure(measure);
             }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // printf-style formatting of one value; the whole text, however long.
@@ -62,6 +63,9 @@ std::string VeStcTools_ToLower(const std::string& text);
 // Cuts the text at each separator into pieces (emptied first); an empty piece
 // is dropped when skipEmpty is non-zero; an empty last piece is never kept.
 void VeStcTools_Split(const std::string& text, char separator, std::vector<std::string>& pieces, int skipEmpty);
+// The same pieces as views into the text, for readers that split many lines
+// and copy nothing; they stay valid while the text is unchanged.
+void VeStcTools_Split(const std::string& text, char separator, std::vector<std::string_view>& pieces, int skipEmpty);
 // The multiple of step nearest to the value (halves to the even multiple); step 0: the value.
 double VeStcTools_Round(double value, double step);
 

@@ -253,17 +253,31 @@ std::string VeStcTools_ToUpper(const std::string& text) { return MapCharacters(t
 
 std::string VeStcTools_ToLower(const std::string& text) { return MapCharacters(text, ::tolower); }
 
-void VeStcTools_Split(const std::string& text, char separator, std::vector<std::string>& pieces, int skipEmpty)
+namespace
+{
+template <class Piece>
+void SplitInto(const std::string& text, char separator, std::vector<Piece>& pieces, int skipEmpty)
 {
     pieces.clear();
     const char* start = text.data();
     const char* const end = start + text.size();
     for (const char* at = start; at != end; ++at) {
         if (*at != separator) continue;
-        if (at > start || !skipEmpty) pieces.emplace_back(start, at);
+        if (at > start || !skipEmpty) pieces.emplace_back(start, static_cast<std::size_t>(at - start));
         start = at + 1;
     }
-    if (start != end) pieces.emplace_back(start, end);
+    if (start != end) pieces.emplace_back(start, static_cast<std::size_t>(end - start));
+}
+}
+
+void VeStcTools_Split(const std::string& text, char separator, std::vector<std::string>& pieces, int skipEmpty)
+{
+    SplitInto(text, separator, pieces, skipEmpty);
+}
+
+void VeStcTools_Split(const std::string& text, char separator, std::vector<std::string_view>& pieces, int skipEmpty)
+{
+    SplitInto(text, separator, pieces, skipEmpty);
 }
 
 double VeStcTools_Round(double value, double step)

@@ -90,7 +90,7 @@ TEST(VeDfaAsciiLineFileTest, ReadErrorIsAnErrorNeverTheEnd)
 {
     // The first line fills the first piece read exactly; the file then fails
     // (the lines after it are never read) and must not look like its end.
-    const std::string first(8191, 'a');
+    const std::string first(VeDfaInputBuffer::k_pieceSize - 1, 'a');
     OpenedFile f(first + "\nsecond\nthird\n");
     EXPECT_EQ(f.file.CheckEof(), 0);   // reads the first piece
     ASSERT_EQ(VeTestFailReadsOf(f.dir.File("in.txt")), 1);

@@ -42,7 +42,7 @@ struct Reading
 };
 
 // Reads the text; with failAfterFirstPiece, every read of the file after its
-// first piece (the first 8192 characters) fails.
+// first piece (the first VeDfaInputBuffer::k_pieceSize characters) fails.
 std::unique_ptr<Reading> Read(const std::string& text, bool failAfterFirstPiece = false)
 {
     std::unique_ptr<Reading> r(new Reading);
@@ -470,7 +470,7 @@ TEST(VeDfaMedatlasReaderTest, AShortEndPositionLineFailsAtItsFirstMissingField)
 
 TEST(VeDfaMedatlasReaderTest, ReadErrorIsNeverTheEndWhereverTheReaderLooksForIt)
 {
-    const std::size_t piece = 8192;
+    const std::size_t piece = VeDfaInputBuffer::k_pieceSize;
     // The first piece ends after the header's fifth line (the reader then looks
     // at the next character), or after the first series (the reader then skips
     // blanks and line feeds up to the next series).
