@@ -15,6 +15,7 @@
 //   using Key = ...;                          compared with ==
 //   static Key KeyOf(const Entry&);
 //   static bool Matches(const Entry&, const Key&);   KeyOf(entry) == key, without a copy
+//   static bool SameKey(const Entry&, const Entry&); (optional) KeyOf(a) == KeyOf(b)
 //   static bool IsEmptyKey(const Key&);
 //   static std::string Detail(const Key&);    detail of the not-found error
 //   static const VeStcUnit& Unit();           sending unit of the owning class
@@ -30,6 +31,7 @@
 #include "VeStcError.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The common part of the traits of a list keyed by a text: the empty text
@@ -98,9 +100,8 @@ public:
     // Replaces the first entry with the same key, moving it to the end.
     void Add(const Entry& entry)
     {
-        const Key& key = Traits::KeyOf(entry);
-        RefuseEmpty(key);
-        const int index = IndexOf(key);
+        RefuseEmpty(Traits::KeyOf(entry));
+        const int index = IndexOfKeyOf(entry);
         if (index != -1) Erase(index);
         entries.push_back(entry);
     }
@@ -130,6 +131,23 @@ public:
     bool operator!=(const VeDatKeyedList& other) const { return !(*this == other); }
 
 private:
+    template <class T, class = void> struct HasSameKey : std::false_type
+    {
+    };
+    template <class T>
+    struct HasSameKey<T, std::void_t<decltype(&T::SameKey)>> : std::true_type
+    {
+    };
+
+    // Index of the first entry with the key of `entry`, -1 when none.
+    int IndexOfKeyOf(const Entry& entry) const
+    {
+        if constexpr (HasSameKey<Traits>::value)
+            return IndexWhere([&entry](const Entry& e) { return Traits::SameKey(e, entry); });
+        else
+            return IndexOf(Traits::KeyOf(entry));
+    }
+
     int IndexOrRaise(const Key& key) const
     {
         const int index = IndexOf(key);

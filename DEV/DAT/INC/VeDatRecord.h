@@ -85,6 +85,10 @@ public:
     {
         static const Key& KeyOf(const VeDatMeasure& m) { return m.GetType(); }
         static bool Matches(const VeDatMeasure& m, const Key& key) { return m.GetType() == key; }
+        static bool SameKey(const VeDatMeasure& a, const VeDatMeasure& b)
+        {
+            return a.GetTypeNumber() == b.GetTypeNumber();
+        }
         static const VeStcUnit& Unit();
         static constexpr int k_badIndex = 4500;
         static constexpr int k_notFound = 4502;

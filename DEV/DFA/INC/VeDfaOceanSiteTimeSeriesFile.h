@@ -47,6 +47,20 @@ public:
     void GetConfig(VeDatTechDataList& configuration) const { configuration = config; }
 
 private:
+    // The sensor depths met while the records are scanned, in order of first
+    // appearance, each with the flag of the first record that brought it.
+    // `placeable` drops to 0 at a record without a depth, or at a depth met twice
+    // within one profile (compared with ==, as the axis lookups do: an undefined
+    // number never matches).
+    struct DepthScan
+    {
+        std::vector<std::pair<double, char>> depths;
+        std::unordered_map<double, std::size_t> index;   // position in `depths`
+        std::vector<std::size_t> lastProfile;            // by position in `depths`
+        int placeable = 1;
+        void Add(const VeDatMeasure& depth, std::size_t profile);
+    };
+
     // What the profiles span; an unset bound stays undefined.
     struct Ranges
     {
@@ -54,12 +68,13 @@ private:
         VeTime end;
         double lonMin, lonMax, latMin, latMax, depthMin, depthMax;
         int depthCount;   // the size of the DEPTH dimension
+        DepthScan depths;
         Ranges();
     };
 
     void ComputeDistinctDimensionsFromProfiles(const std::vector<VeDatProfile*>& profiles, Ranges& ranges);
-    void ComputeDistinctDepthFromProfiles(const std::vector<VeDatProfile*>& profiles, int& depthCount,
-                                          std::vector<double>& depths, std::vector<char>& flags);
+    void ComputeDistinctDepthFromProfiles(const DepthScan& scan, int& depthCount, std::vector<double>& depths,
+                                          std::vector<char>& flags);
     void ComputeDynamicAttributes(const Ranges& ranges);
     void InitDimensions(int profileCount, int depthCount);
     void InitVariables(const std::vector<double>& depths, const std::vector<char>& flags);

@@ -59,12 +59,18 @@ char FirstChar(const std::string& field) { return field.empty() ? VeDat_k_undefi
 // Character i of a flag text, unset when the text is too short.
 char FlagAt(std::string_view flags, std::size_t i) { return i < flags.size() ? flags[i] : VeDat_k_undefinedChar; }
 
-// atoi of a piece of at most two characters of a field, taken on its own.
-int IntOf(std::string_view piece)
+// atoi of a field or of a piece of one, taken on its own. A plain run of up to
+// nine digits, what data lines hold, is read here; anything else (signs, other
+// characters, longer runs) goes to atoi itself.
+int IntOf(std::string_view text)
 {
-    char text[3] = {};
-    piece.copy(text, 2);
-    return std::atoi(text);
+    constexpr std::size_t k_plainDigits = 9;
+    int value = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && i < k_plainDigits && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + (text[i] - '0');
+    if (i == text.size() && i > 0) return value;
+    return std::atoi(std::string(text).c_str());
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -331,8 +337,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
 
             const std::string_view hhmmss = fields[timeColumns[3]];
             if (hhmmss.size() < 4) k_unit.Raise(__LINE__, k_shortTimeField, std::string(hhmmss) + LineTag());
-            const VeDate date(std::atoi(fields[timeColumns[0]].data()), std::atoi(fields[timeColumns[1]].data()),
-                              std::atoi(fields[timeColumns[2]].data()));
+            const VeDate date(IntOf(fields[timeColumns[0]]), IntOf(fields[timeColumns[1]]), IntOf(fields[timeColumns[2]]));
             const VeTime dateTime(date, IntOf(hhmmss.substr(0, 2)), IntOf(hhmmss.substr(2, 2)), IntOf(hhmmss.substr(4, 2)));
 
             VeDatProfile* profile = GetProfile(dateTime, quality, serie);

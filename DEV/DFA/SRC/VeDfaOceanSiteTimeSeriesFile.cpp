@@ -143,7 +143,8 @@ void VeDfaOceanSiteTimeSeriesFile::Init(const std::vector<VeDatProfile*>& profil
         std::vector<double> depths;
         std::vector<char> flags;
         ComputeDistinctDimensionsFromProfiles(profiles, ranges);
-        if (Contains(gf3Codes, VeDat_k_GF3Depth)) ComputeDistinctDepthFromProfiles(profiles, ranges.depthCount, depths, flags);
+        if (Contains(gf3Codes, VeDat_k_GF3Depth))
+            ComputeDistinctDepthFromProfiles(ranges.depths, ranges.depthCount, depths, flags);
         InitDimensions(static_cast<int>(profiles.size()), ranges.depthCount);
         InitVariables(depths, flags);
         ComputeDynamicAttributes(ranges);
@@ -172,7 +173,8 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const s
         // The codes are the measure types in order of first appearance.
         std::vector<char> seen;   // by type number
         std::vector<VeDatMeasure> measures;
-        for (const VeDatProfile* profile : profiles) {
+        for (std::size_t p = 0; p < profiles.size(); ++p) {
+            const VeDatProfile* profile = profiles[p];
             // The time coverage spans the defined times only.
             const VeTime time = profile->GetDateTime();
             if (time.IsValid()) {
@@ -194,6 +196,7 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const s
                 const VeDatMeasure depth = FindMeasure(measures, DepthType());
                 const VeDatMeasure vertical = depth.GetType().empty() ? FindMeasure(measures, PressureType()) : depth;
                 Widen(ranges.depthMin, ranges.depthMax, vertical.GetValue());
+                ranges.depths.Add(depth, p);
             }
         }
     });
@@ -205,49 +208,45 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const s
 // profile share a depth, no such axis places every record apart: the records
 // then go by their order in the profile, DEPTH stays undefined, and the run
 // report gets a warning.
-void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const std::vector<VeDatProfile*>& profiles,
-                                                                    int& depthCount, std::vector<double>& depths,
+void VeDfaOceanSiteTimeSeriesFile::DepthScan::Add(const VeDatMeasure& depth, std::size_t profile)
+{
+    if (!placeable) return;
+    const double value = depth.GetValue();
+    if (value == VeDat_k_undefinedDouble) {
+        placeable = 0;
+        return;
+    }
+    const auto known = index.find(value);
+    if (known == index.end()) {
+        index.emplace(value, depths.size());
+        depths.emplace_back(value, depth.GetQuality());
+        lastProfile.push_back(profile);
+    } else if (lastProfile[known->second] == profile) {
+        placeable = 0;
+    } else {
+        lastProfile[known->second] = profile;
+    }
+}
+
+// The DEPTH axis is the distinct sensor depths in ascending order, each with
+// the flag of the first record that brought it, and every record is written at
+// the index of its own depth. When a record has no depth, or two records of one
+// profile share a depth, no such axis places every record apart: the records
+// then go by their order in the profile, DEPTH stays undefined, and the run
+// report gets a warning.
+void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const DepthScan& scan, int& depthCount,
+                                                                    std::vector<double>& depths,
                                                                     std::vector<char>& flags)
 {
     k_unit.Trace(574, 5215, [&] {
-        // Depths are compared with ==, as the axis lookups do: an undefined
-        // number never matches, so it can never be placed. A depth is on the axis
-        // once; `lastProfile` tells whether the profile at hand already has it.
-        std::vector<std::pair<double, char>> axis;
-        std::unordered_map<double, std::size_t> onAxis;
-        std::vector<std::size_t> lastProfile;
-        std::vector<VeDatMeasure> measures;
-        int placeable = 1;
-        for (std::size_t p = 0; placeable && p < profiles.size(); ++p) {
-            const VeDatProfile* profile = profiles[p];
-            for (int j = 0; j < profile->GetRecordCount(); ++j) {
-                GetMeasures(*profile->GetRecord(j), measures);
-                const VeDatMeasure measure = FindMeasure(measures, DepthType());
-                const double depth = measure.GetValue();
-                if (depth == VeDat_k_undefinedDouble) {
-                    placeable = 0;
-                    break;
-                }
-                const auto known = onAxis.find(depth);
-                if (known == onAxis.end()) {
-                    onAxis.emplace(depth, axis.size());
-                    axis.emplace_back(depth, measure.GetQuality());
-                    lastProfile.push_back(p);
-                } else if (lastProfile[known->second] == p) {
-                    placeable = 0;
-                    break;
-                } else {
-                    lastProfile[known->second] = p;
-                }
-            }
-        }
         depths.clear();
         flags.clear();
         depthIndex.clear();
-        if (!placeable) {
+        if (!scan.placeable) {
             WarnDepthsWithoutAxis();
             return;
         }
+        std::vector<std::pair<double, char>> axis = scan.depths;
         std::stable_sort(axis.begin(), axis.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& d : axis) {
             depthIndex.emplace(d.first, static_cast<long>(depths.size()));
