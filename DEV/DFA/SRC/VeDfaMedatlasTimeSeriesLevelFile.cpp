@@ -17,6 +17,7 @@
 #include "VeStcError.h"
 #include "VeStcTools.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -71,6 +72,22 @@ int IntOf(std::string_view text)
         value = value * 10 + (text[i] - '0');
     if (i == text.size() && i > 0) return value;
     return std::atoi(std::string(text).c_str());
+}
+
+// atof of a field. A plain decimal number (digits, point, sign, exponent), what
+// data lines hold, converts through from_chars, which rounds to the nearest
+// double as atof does in the C locale the program runs in; anything else
+// (infinities, not-a-numbers, hexadecimal, a leading '+') goes to atof itself.
+double RealOf(std::string_view field)
+{
+    const bool plain = !field.empty() && field.find_first_not_of("0123456789.eE-") == std::string_view::npos;
+    double value = 0.0;
+    const char* const end = field.data() + field.size();
+    if (plain) {
+        const std::from_chars_result read = std::from_chars(field.data(), end, value);
+        if (read.ec == std::errc() && read.ptr == end) return value;
+    }
+    return std::atof(std::string(field).c_str());
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -346,7 +363,7 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& s
             for (std::size_t i = 0; i < n; ++i) {
                 if (isTime[i] || fields[i] == defaults[i]) continue;
                 VeDatMeasure& measure = measures[i];
-                measure.SetValue(std::atof(fields[i].data()));
+                measure.SetValue(RealOf(fields[i]));
                 measure.SetQuality(FlagAt(flags, i));
                 gathered.AddMeasure(measure);
             }

@@ -10,6 +10,7 @@
 #include "VeTestMedatlas.h"
 #include "VeTestSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -359,6 +360,41 @@ TEST(VeDfaMedatlasReaderTest, TimeFieldsAndImpossibleDates)
     ASSERT_EQ(r->profiles.size(), 6u);   // both impossible dates share one profile
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(r->profiles[i]->GetDateTime(), cases[i].expected) << i;
     EXPECT_EQ(r->profiles[5]->GetRecordCount(), 2);
+}
+
+TEST(VeDfaMedatlasReaderTest, FieldsAreReadAsAtoiAndAtofReadThem)
+{
+    // Plain numbers and every other form a field may take: each value and each
+    // date field is what atof and atoi give for its text.
+    const struct
+    {
+        const char* year;
+        const char* value;
+    } cases[] = {
+        {"2002", "12.345"}, {"02002", "-0.5"}, {"+2002", "+1.5"}, {"2002x", "1e3"}, {"2002", "1.5e"},
+        {"2002", "0x1A"},   {"2002", "12abc"}, {"2002", "1e400"}, {"2002", "-1e-400"}, {"2002", "inf"},
+        {"2002", "-0"},     {"2002", ".5"},    {"2002", "5."},    {"2002", "0.1000000000000000055511151231257827"},
+    };
+    const std::size_t n = sizeof cases / sizeof cases[0];
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string hour = (i < 10 ? "0" : "") + std::to_string(i) + "0000";
+        // A blank before the value keeps a text wider than its column apart from the time.
+        rows.push_back(VeTestMedatlasDataLine({cases[i].year, "03", "01", hour, std::string(" ") + cases[i].value},
+                                              "11111"));
+    }
+    f.series[0] = SeriesWith(10, {"TEMP"}, rows);
+    const std::unique_ptr<Reading> r = Read(f);
+    ASSERT_FALSE(r->failed) << r->records;
+    ASSERT_EQ(r->profiles.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double expected = std::atof(cases[i].value);
+        const double read = r->profiles[i]->GetRecord(0)->GetMeasure("TEMP").GetValue();
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << cases[i].value;
+        EXPECT_EQ(r->profiles[i]->GetDateTime(), VeTime(VeDate(1, 3, std::atoi(cases[i].year)), static_cast<int>(i)))
+            << cases[i].year;
+    }
 }
 
 TEST(VeDfaMedatlasReaderTest, BlankHemispheresAndFlagsAreUnset)
