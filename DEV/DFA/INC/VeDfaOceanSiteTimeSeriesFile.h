@@ -107,7 +107,8 @@ private:
     // Writes rows [0, rows) of a column, `sliceRows` rows a call.
     template <class T> void WriteColumn(const Column<T>& column, long rows, long sliceRows);
     void WriteColumns();
-    // A flag's digit as a byte; any other character leaves the fill value.
+    // A flag's digit as a byte, in the arrays or in the file; any other
+    // character leaves the fill value.
     static void SetFlag(Column<unsigned char>& column, char flag, long row, long level);
     void PutFlag(const std::string& var, char flag, long i, long j);
     // The DEPTH index of record j of a profile, given the record's measures.

@@ -106,6 +106,11 @@ bool IsNetCdfName(const std::string& name)
     return name.back() != ' ';
 }
 
+// A flag is written as the byte of its digit; any other character leaves the fill value.
+bool IsFlagDigit(char flag) { return flag >= '0' && flag <= '9'; }
+
+unsigned char FlagByte(char flag) { return static_cast<unsigned char>(flag - '0'); }
+
 // The warning of a run whose depths cannot form one axis.
 void WarnDepthsWithoutAxis()
 {
@@ -412,12 +417,12 @@ void VeDfaOceanSiteTimeSeriesFile::InitColumns()
 
 void VeDfaOceanSiteTimeSeriesFile::SetFlag(Column<unsigned char>& column, char flag, long row, long level)
 {
-    if (flag >= '0' && flag <= '9') column.At(row, level) = static_cast<unsigned char>(flag - '0');
+    if (IsFlagDigit(flag)) column.At(row, level) = FlagByte(flag);
 }
 
 void VeDfaOceanSiteTimeSeriesFile::PutFlag(const std::string& var, char flag, long i, long j)
 {
-    if (flag >= '0' && flag <= '9') PutValue(var, static_cast<unsigned char>(flag - '0'), i, j);
+    if (IsFlagDigit(flag)) PutValue(var, FlagByte(flag), i, j);
 }
 
 long VeDfaOceanSiteTimeSeriesFile::DepthIndex(const std::vector<VeDatMeasure>& measures, int j) const

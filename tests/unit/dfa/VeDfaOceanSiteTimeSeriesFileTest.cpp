@@ -429,3 +429,27 @@ TEST_F(WriterFixture, CodesWithinTheNameRulesBecomeVariables)
                                    std::string(NC_MAX_NAME - 3, 'T')})
         EXPECT_THAT(nc.VarNames(), ::testing::Contains(code + "_DM")) << code;
 }
+
+// Cells no profile reached hold each variable's own fill value (the parameter
+// file's _FillValue included), and TIME grows only as far as a profile gave it
+// a value: a last profile without a date and without records adds no row.
+TEST_F(WriterFixture, UnreachedCellsHoldTheirFillValuesAndTimeEndsAtTheLastValue)
+{
+    Set("temp._FillValue", "99999");
+    SeriesRecord(Profile(At(1)), 10.0, 10.0);
+    SeriesRecord(Profile(At(2)), 11.0, 20.0);
+    Profile(At(3));                                  // dated, without records
+    Profile(VeDat_k_undefinedDateTime, '1', VeDat_k_undefinedDouble, VeDat_k_undefinedDouble);
+    ASSERT_EQ(Write().status, 0);
+
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.DimLength("TIME"), 3);
+    EXPECT_EQ(nc.DimLength("POSITION"), 4);
+    EXPECT_EQ(nc.Float("TEMP", {0, 1}), 99999.0f);
+    EXPECT_EQ(nc.Float("TEMP", {2, 0}), 99999.0f);
+    EXPECT_EQ(nc.Byte("TEMP_QC", {0, 1}), -128);
+    EXPECT_EQ(nc.Char("TEMP_DM", {0, 1}), ' ');   // the data-mode variable's own _FillValue
+    EXPECT_EQ(nc.Char("TEMP_DM", {1, 1}), 'R');
+    EXPECT_EQ(nc.Double("TIME", {2}), VeStcTools_ToJuld(At(3), VeTime(VeDate(1, 1, 1950))));
+    EXPECT_EQ(nc.Float("LATITUDE", {3}), NC_FILL_FLOAT);
+}
