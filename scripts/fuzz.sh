@@ -54,7 +54,7 @@ for target in "${targets[@]}"; do
   fi
   if [ "$status" != 0 ]; then
     failed+=("$target")
-    echo "== $target FAILED (status $status); inputs kept in $work/artifacts/"
+    echo "== $target FAILED (status $status); logs in $work, new failing inputs in $work/artifacts/"
     tail -n 60 "$work/replay.log" "$work/fuzz.log" 2>/dev/null || true
   else
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$work/fuzz.log" || true

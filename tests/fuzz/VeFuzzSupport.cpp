@@ -65,7 +65,6 @@ void VeFuzzSetUp()
     if (mkdtemp(&pattern[0]) == nullptr) Fail("mkdtemp");
     g_folder = pattern;
     std::atexit(&RemoveFolder);
-    if (chdir(g_folder.c_str()) != 0) Fail(g_folder.c_str());
     g_input = g_folder + "/input";
     g_log = g_folder + "/log";
 
@@ -80,4 +79,15 @@ std::string VeFuzzWriteInput(const std::uint8_t* data, std::size_t size)
     if (truncate(g_log.c_str(), 0) != 0) Fail(g_log.c_str());
     WriteFile(g_input, data, size);
     return g_input;
+}
+
+VeFuzzInPrivateFolder::VeFuzzInPrivateFolder() : saved_(open(".", O_RDONLY | O_DIRECTORY))
+{
+    if (saved_ < 0 || chdir(g_folder.c_str()) != 0) Fail(g_folder.c_str());
+}
+
+VeFuzzInPrivateFolder::~VeFuzzInPrivateFolder()
+{
+    if (fchdir(saved_) != 0) Fail("fchdir");
+    close(saved_);
 }

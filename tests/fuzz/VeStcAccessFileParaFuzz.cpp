@@ -25,8 +25,8 @@ void Try(Operation&& operation)
 }
 
 // The configuration appends the file its INCLUDE block names. The target lets
-// it include only files of its own folder (a name without '/'), so that a
-// mutated name never reaches a device or another endless source.
+// it include only files of its private folder (a name without '/', looked up
+// there), so that a mutated name never reaches a device or another endless source.
 bool IncludesOnlyOwnFiles(const std::string& text)
 {
     std::string include;
@@ -54,6 +54,7 @@ void ReadParameterFile(const std::string& path)
 void LoadConfiguration(const std::string& path)
 {
     setenv("VELMORAN_CONF", path.c_str(), 1);
+    const VeFuzzInPrivateFolder inFolder;
     VeStcFileConf configuration;
     if (configuration.IsBad()) return;
     for (const char* key : {"VE_ERROR", "VE_LANG", "VE_REPORT"}) Try([&] { configuration.GetValue(key); });
