@@ -274,7 +274,7 @@ TEST(VeAppConversionTest, HeaderWithoutInstitutionGivesABlankInstitution)
 {
     VeTestConverter converter;
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
-    f.header3 = "FI";
+    f.header3 = "XX";
     const std::string parameters =
         converter.Dir().Write("run.par", VeTestReadFile(ExampleParameters()) + "institution {From parameters}\n");
     const std::string output = converter.Dir().File("out.nc");

@@ -102,8 +102,8 @@ TEST_F(VeAppExampleConversionTest, ReportElementsInOrder)
     const Elements outcome(elements.begin() + 3, elements.end());
     const Elements expected = {
         {"status", "ok"},
-        {VeTestInfoText(1, 15804), "35TH"},
-        {VeTestInfoText(1, 15814), "IFREMER / SISMER, CENTRE DE BREST"},
+        {VeTestInfoText(1, 15804), "99XX"},
+        {VeTestInfoText(1, 15814), "EXAMPLE OCEAN DATA CENTRE"},
         {VeTestInfoText(1, 15812), "2002-03-01T00:00:00Z"},
         {VeTestInfoText(1, 15813), "2002-03-02T06:00:00Z"},
         {VeTestInfoText(1, 15816), "6"},
@@ -192,11 +192,11 @@ TEST_F(VeAppExampleConversionTest, GlobalAttributesFromParametersHeaderAndComput
             EXPECT_EQ(file.AttText("", p.first), p.second) << p.first;
         }
     const std::vector<std::pair<const char*, const char*>> fixed = {
-        {"wmo_platform_code", "35TH"},
-        {"institution", "IFREMER / SISMER, CENTRE DE BREST"},
+        {"wmo_platform_code", "99XX"},
+        {"institution", "EXAMPLE OCEAN DATA CENTRE"},
         {"pi_name", "MARTIN Claire"},
         {"comment", "Current meter and CTD sensors on mooring DYFAMED-MED1, Ligurian Sea.\n"
-                    "Six-hourly sampling; times in UTC.\n\nRecovered by R/V Thalassa on 03/03/2002."},
+                    "Six-hourly sampling; times in UTC.\n\nRecovered by RV Example on 03/03/2002."},
         {"id", "example"},
         {"geospatial_lat_min", "43.4167"},
         {"geospatial_lat_max", "43.4167"},

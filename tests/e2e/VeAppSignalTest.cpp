@@ -1,6 +1,7 @@
 // Signals reaching a running conversion: SIGINT and SIGQUIT are ignored, SIGTERM
 // ends the run as an error of the system (record 15800 with the signal number,
 // report status "ko", status 255).
+#include "VeTestChild.h"
 #include "VeTestConverter.h"
 
 #include <csignal>
@@ -42,11 +43,10 @@ int RunBlockedAndSignal(const VeTestConverter& converter, const std::vector<int>
         _exit(127);
     }
     close(pipeEnds[1]);
-    usleep(300000);   // the program now waits for room in the pipe
-    for (int s : signals) {
-        kill(pid, s);
-        usleep(200000);
-    }
+    // Signalled only once it waits for room in the pipe: by then its dispositions are set.
+    const bool blocked = VeTestWaitUntilBlockedIn(pid, "pipe_write");
+    EXPECT_TRUE(blocked) << "the program never blocked on its full standard output";
+    for (int s : signals) kill(pid, s);
     int status = 0;
     waitpid(pid, &status, 0);
     close(pipeEnds[0]);

@@ -51,7 +51,7 @@ TEST(VeAppTextTest, InstitutionTextsOfAnyBytesConvert)
         VeTestConverter converter;
         const std::string output = converter.Dir().File("out.nc");
         VeTestMedatlasFile f = VeTestMedatlasFileDefault();
-        f.header3 = std::string("FI ") + c.institution;
+        f.header3 = std::string("XX ") + c.institution;
         const VeTestRun run = converter.Run({ExampleParameters(), f.Write(converter.Dir()), output});
         ASSERT_EQ(run.status, 0) << c.what << converter.Log();
         ExpectWellFormedReport(converter, run);

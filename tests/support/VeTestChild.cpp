@@ -31,3 +31,18 @@ VeTestRun VeTestRunInChild(const std::function<void()>& body)
     run.err = VeTestReadFile(errPath);
     return run;
 }
+
+bool VeTestWaitUntilBlockedIn(pid_t pid, const std::string& routine)
+{
+    const std::string channelPath = "/proc/" + std::to_string(pid) + "/wchan";
+    for (int tries = 0; tries < 20000; ++tries) {
+        std::FILE* file = std::fopen(channelPath.c_str(), "r");
+        if (file == nullptr) return false;
+        char name[128] = {};
+        const size_t length = std::fread(name, 1, sizeof name - 1, file);
+        std::fclose(file);
+        if (std::string(name, length).find(routine) != std::string::npos) return true;
+        usleep(1000);
+    }
+    return false;
+}

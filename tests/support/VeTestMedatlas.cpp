@@ -12,7 +12,7 @@ void VeTestPut(std::string& line, std::size_t column, const std::string& text)
 
 namespace
 {
-const char* const k_cruise = "FI35200200100";
+const char* const k_cruise = "XX99200200100";
 
 // A line made of (column, text) pieces.
 std::string Line(std::initializer_list<std::pair<std::size_t, std::string>> pieces)
@@ -186,9 +186,9 @@ int VeTestMedatlasFile::LineNumberOf(const std::string& line) const
 VeTestMedatlasFile VeTestMedatlasFileDefault()
 {
     VeTestMedatlasFile f;
-    f.header1 = Line({{0, "*"}, {1, k_cruise}, {15, "MEDATLAS MOORING MED-1"}, {48, "35TH"}, {53, "THALASSA"}});
+    f.header1 = Line({{0, "*"}, {1, k_cruise}, {15, "MEDATLAS MOORING MED-1"}, {48, "99XX"}, {53, "RV EXAMPLE"}});
     f.header2 = "01/03/2002 31/03/2002";
-    f.header3 = "FI IFREMER / SISMER";
+    f.header3 = "XX EXAMPLE OCEAN DATA CENTRE";
     f.header4 = Line({{0, "DUPONT Jean"}, {41, "Project=MEDMOOR"}});
     f.header5 = Line({{0, "Regional Archiving=FR"}, {41, "Availability=P"}});
     f.dataTypes = {"Data Type=CU  n=    1QC=Y", "Data Type=H10 n=    1QC=Y"};

@@ -132,7 +132,7 @@ TEST(VeDfaMedatlasCheckerTest, SeriesLineDeviations)
     RunCases({
         {"cruise and time tag",
          [](VeTestMedatlasFile& f) {
-             VeTestPut(f.series[1].line1, 1, "FI35200200199");
+             VeTestPut(f.series[1].line1, 1, "XX99200200199");
              VeTestPut(f.series[1].line2, 15, "TIMX=");
          },
          [](const VeTestMedatlasFile& f) {

@@ -93,7 +93,7 @@ TEST(VeDfaMedatlasReaderTest, HeaderValuesInOrder)
     ASSERT_FALSE(r->failed) << r->records;
     ASSERT_EQ(r->header.GetTechDataCount(), 4);
     const char* const codes[] = {"SHIP_CODE", "INSTITUTION", "INVESTIGATOR", "COMMENT"};
-    const char* const values[] = {"35TH", "IFREMER / SISMER", "DUPONT Jean",
+    const char* const values[] = {"99XX", "EXAMPLE OCEAN DATA CENTRE", "DUPONT Jean",
                                   "Current meter mooring in the Ligurian Sea\nSampling every hour"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(r->header.GetTechData(i).GetCode(), codes[i]);
@@ -106,7 +106,7 @@ TEST(VeDfaMedatlasReaderTest, HeaderValuesInOrder)
 TEST(VeDfaMedatlasReaderTest, CommentSectionAndShortInstitution)
 {
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
-    f.header3 = "FI ";
+    f.header3 = "XX ";
     f.comment = {"COMMENT", "", "  ", "First", "", "Second  "};
     const std::unique_ptr<Reading> r = Read(f);
     ASSERT_FALSE(r->failed) << r->records;

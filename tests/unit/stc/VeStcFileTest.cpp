@@ -137,16 +137,18 @@ TEST(VeStcFileTest, TimesOfTheStatus)
 
 TEST(VeStcFileTest, TemporaryNamesComeFromTheCurrentSecond)
 {
+    // Bracketed with the clock the name is made from: time() reads a coarser clock
+    // that can still show the previous second.
     std::string first, second;
-    time_t before, after;
+    VeTime before, after;
     do {
-        before = time(nullptr);
+        before = VeTime();
         first = VeStcFile::GetTemporaryFileName();
         second = VeStcFile::GetTemporaryFileName();
-        after = time(nullptr);
-    } while (before != after);
+        after = VeTime();
+    } while (before.ToUnix() != after.ToUnix());
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first, "/tmp/" + VeTime::FromUnix(before).Format("%Y%m%d%H%M%S") + ".ve");
+    EXPECT_EQ(first, "/tmp/" + before.Format("%Y%m%d%H%M%S") + ".ve");
     EXPECT_FALSE(Present(first));
 }
 

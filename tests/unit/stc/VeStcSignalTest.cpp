@@ -2,6 +2,7 @@
 #include "VeStcFile.h"
 #include "VeStcSignal.h"
 #include "VeStcTools.h"
+#include "VeTestChild.h"
 #include "VeTestSupport.h"
 
 #include <cerrno>
@@ -168,7 +169,7 @@ TEST(VeStcSignalDeathTest, TerminationInterruptsABlockingReadAndBecomesAnError)
                 // The death test reads its pipes to their end: keep only the fallback pipe.
                 for (int fd = 0; fd < 1024; ++fd)
                     if (fd != fds[1]) close(fd);
-                usleep(100000);
+                VeTestWaitUntilBlockedIn(parent, "pipe_read");
                 kill(parent, SIGTERM);
                 sleep(3);   // a read that is restarted ends here instead of hanging
                 (void)!write(fds[1], "x", 1);
