@@ -106,7 +106,7 @@ TEST_P(VeAppSetupFailureTest, RecordsInOrderAndStatus255)
     else
         env.set.push_back("VELMORAN_CONF=" + converter.Dir().Write("setup.conf", conf));
     const VeTestRun run = VeTestRunProgram(VE_TEST_PROGRAM, {"p", "m", "o"}, env, converter.Dir().Path());
-    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.status, 255) << run.err;   // under the sanitizers, a leak changes the status
     EXPECT_EQ(VeTestRecordNumbers(run.err), row.stderrRecords);
     EXPECT_EQ(VeTestRecordNumbers(converter.Log()), row.logRecords);
     EXPECT_EQ(run.err.find(k_configLine) != std::string::npos, row.configLine);

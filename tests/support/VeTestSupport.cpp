@@ -12,6 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+bool VeTestIsRecordHeader(const std::string& line)
+{
+    return line.size() == 80 && line.compare(0, 4, "--- ") == 0 &&
+           line.compare(23, 57, " " + std::string(56, '-')) == 0;
+}
+
 std::vector<VeTestRecord> VeTestParseRecords(const std::string& text)
 {
     std::vector<VeTestRecord> records;
@@ -19,9 +25,7 @@ std::vector<VeTestRecord> VeTestParseRecords(const std::string& text)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-        const std::string& h = lines[i];
-        if (h.size() != 80 || h.compare(0, 4, "--- ") != 0 || h.compare(23, 57, " " + std::string(56, '-')) != 0)
-            continue;
+        if (!VeTestIsRecordHeader(lines[i])) continue;
         VeTestRecord r;
         r.location = lines[i + 1];
         const std::string& body = lines[i + 2];

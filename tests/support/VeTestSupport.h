@@ -17,6 +17,8 @@ struct VeTestRecord
     int errnoValue = 0;          // 0 when the record has no "Errno" line
 };
 
+// True for the first line of a record: "--- ", the date, a row of dashes.
+bool VeTestIsRecordHeader(const std::string& line);
 // Every record found in a text (a log file's content or captured standard error).
 std::vector<VeTestRecord> VeTestParseRecords(const std::string& text);
 // (system id, number) of each record, for asserting a whole sequence at once.

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 [[maybe_unused]] static const char* const VeAppMedatlasOceanSiteTimeSeriesConverterMain_sccsId =
@@ -30,6 +31,16 @@ void ProcessSignal(int signalNumber)
 {
     k_unit.Send(66, 15800, VeStcTools_ToString(signalNumber, "%d"));
     throw VeStc_e_Error(-1);
+}
+
+// Creates the log file named by the configuration, to be lent to the error
+// channel for the whole process; one that cannot be used is released again
+// before start-up fails.
+static VeStcLogFile* OpenLogFile(const std::string& name)
+{
+    std::unique_ptr<VeStcLogFile> logFile(new VeStcLogFile(name));
+    if (logFile->IsBad()) k_unit.Raise(143, 15801);
+    return logFile.release();
 }
 
 int main(int argc, char** argv)
@@ -59,8 +70,7 @@ int main(int argc, char** argv)
         VeStc_g_catManager.Initialize(catalogueDirectory, language);
 
         logFileName = configuration.GetBlockValue(k_converterBlock, "LOG");
-        logFile = new VeStcLogFile(logFileName);   // lent to the error channel for the whole process
-        if (logFile->IsBad()) k_unit.Raise(143, 15801);
+        logFile = OpenLogFile(logFileName);
         VeStc_g_error.SetLogFile(logFile);
 
         if (signalGuard.IsBad()) k_unit.Raise(154, 15802);

@@ -5,7 +5,6 @@
 #ifndef VESTCLOGFILE_H
 #define VESTCLOGFILE_H
 
-#include <cstdio>
 #include <string>
 
 class VeStcLogFile
@@ -28,9 +27,12 @@ private:
     VeStcLogFile(const VeStcLogFile&) = delete;
     VeStcLogFile& operator=(const VeStcLogFile&) = delete;
 
+    // Writes the whole text to the open descriptor; false when the file took less.
+    bool WriteWhole(const std::string& text) const;
+
     int bad;
     std::string name;
-    std::FILE* file;   // the open stream, while a record is appended
+    int descriptor;   // opened for appending while a record is appended; -1 otherwise
     // 1 from an Open to its Close. A failed open or a failed write leaves it set:
     // the log is then stuck, and every later Open fails as opened twice.
     int handlePresent;

@@ -3,11 +3,15 @@
 
 #include "VeStcError.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 [[maybe_unused]] static const char* const VeStcLogFile_sccsId = "@(#) VELMORAN VeStcLogFile.cpp 1.3 08/10/24";
 
 static const VeStcUnit k_unit(4, "VeStcLogFile 1.3");
 
-VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName), file(nullptr), handlePresent(0)
+VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName), descriptor(-1), handlePresent(0)
 {
     const bool usable = k_unit.Guard(91, 302, [&] {
         std::FILE* check = std::fopen(name.c_str(), "ab");
@@ -19,8 +23,8 @@ VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName)
 
 VeStcLogFile::~VeStcLogFile()
 {
-    // A write that failed left its stream open (the stuck state).
-    if (file != nullptr) std::fclose(file);
+    // A write that failed left its descriptor open (the stuck state).
+    if (descriptor >= 0) close(descriptor);
 }
 
 int VeStcLogFile::IsBad() const { return bad; }
@@ -29,10 +33,7 @@ void VeStcLogFile::AddMessage(const std::string& text)
 {
     k_unit.Trace(179, 303, [&] {
         Open();
-        std::fwrite(text.data(), 1, text.size(), file);
-        // Flushed before the test: a full disk shows only when the buffer is written,
-        // and the record must not be reported as appended when it was lost.
-        if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+        if (!WriteWhole(text)) {
             bad = 1;
             k_unit.Raise(161, 307);
         }
@@ -40,13 +41,28 @@ void VeStcLogFile::AddMessage(const std::string& text)
     });
 }
 
+bool VeStcLogFile::WriteWhole(const std::string& text) const
+{
+    // The runs of a processing chain share one log: a record goes in one write to
+    // a descriptor opened for appending, so that another run's record cannot land
+    // inside it. A regular file takes less only when the disk is full or a limit
+    // was hit; the rest is then written again, which reports the cause.
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = write(descriptor, text.data() + written, text.size() - written);
+        if (count <= 0) return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
 void VeStcLogFile::Open()
 {
     k_unit.Trace(237, 305, [&] {
         if (handlePresent) k_unit.Raise(214, 304);
         handlePresent = 1;
-        file = std::fopen(name.c_str(), "a");
-        if (file == nullptr) {
+        descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+        if (descriptor < 0) {
             bad = 1;
             k_unit.Raise(225, 301);
         }
@@ -57,8 +73,8 @@ void VeStcLogFile::Close()
 {
     k_unit.Trace(290, 310, [&] {
         if (!handlePresent) k_unit.Raise(272, 309);
-        if (file != nullptr) std::fclose(file);
-        file = nullptr;
+        if (descriptor >= 0) close(descriptor);
+        descriptor = -1;
         handlePresent = 0;
     });
 }
