@@ -3,8 +3,11 @@
 // report status "ko", status 255).
 #include "VeTestChild.h"
 #include "VeTestConverter.h"
+#include "VeTestMedatlas.h"
+#include "VeTestRunReport.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,6 +55,21 @@ int RunBlockedAndSignal(const VeTestConverter& converter, const std::vector<int>
     close(pipeEnds[0]);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// Converts the input with the fault library preloaded; the faults are
+// "NAME=value" settings of its environment (see tests/shim).
+VeTestRun ConvertWithFaults(const VeTestConverter& converter, const std::string& input,
+                            const std::vector<std::string>& faults)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    VeTestEnv env;
+    env.set = {"VELMORAN_CONF=" + converter.ConfPath(), "LD_PRELOAD=" VE_TEST_FAULT_SHIM,
+               std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+    env.set.insert(env.set.end(), faults.begin(), faults.end());
+    return VeTestRunProgram(VE_TEST_PROGRAM,
+                            {VeTestExample("oceansites_parameters.par"), input, converter.Dir().File("out.nc")}, env,
+                            converter.Dir().Path());
+}
 }
 
 TEST(VeAppSignalTest, TerminationDuringARunIsAnError)
@@ -68,4 +86,24 @@ TEST(VeAppSignalTest, TerminationDuringARunIsAnError)
     EXPECT_EQ(records.back().number, 15808);
     const std::string report = converter.Report();
     EXPECT_NE(report.find("<status>ko</status>\n</velmoran_function_report>\n"), std::string::npos);
+}
+
+// A signal noted while the format check reads the input, here when the check's
+// read finds the end of the file, ends the run as the signal does, not with the
+// error of the deviations the check found.
+TEST(VeAppSignalTest, TerminationDuringTheFormatCheckIsAnError)
+{
+    VeTestConverter converter;
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    VeTestPut(f.header5, 54, "X");   // an availability the check refuses
+    const VeTestRun run = ConvertWithFaults(converter, f.Write(converter.Dir(), "checked.txt"),
+                                            {"VE_FAULT_PATH=checked.txt",
+                                             "VE_FAULT_READ_END_SIGNAL=" + std::to_string(SIGTERM)});
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().number, 15800) << converter.Log();
+    EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(1, 15800) + std::to_string(SIGTERM));
+    EXPECT_EQ(records.back().number, 15808);
+    EXPECT_EQ(VeTestReportValue(converter.Report(), "status"), "ko");
 }

@@ -6,8 +6,9 @@
 
 namespace
 {
-// The reader hands its profiles and their records over whether or not it ended
-// normally; the receiver frees them, here when the read is over.
+// A read that ends normally hands its profiles and their records over; one that
+// fails has deleted those it made and hands none over. The receiver frees what
+// it gets, here when the read is over, whichever way it ended.
 class ReceivedProfiles
 {
 public:

@@ -8,6 +8,8 @@
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
+//   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
+//                             first finds its end, once in the process
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -86,4 +88,17 @@ extern "C" int rename(const char* from, const char* to)
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
     if (Concerns(to) && Setting("VE_FAULT_RENAME_SIGNAL") > 0) raise(Setting("VE_FAULT_RENAME_SIGNAL"));
     return next(from, to);
+}
+
+extern "C" ssize_t read(int fd, void* data, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+    static bool raised = false;
+    const ssize_t result = next(fd, data, size);
+    const int signalNumber = Setting("VE_FAULT_READ_END_SIGNAL");
+    if (result == 0 && signalNumber > 0 && !raised && ConcernsDescriptor(fd)) {
+        raised = true;
+        raise(signalNumber);
+    }
+    return result;
 }

@@ -59,9 +59,11 @@ public:
                            unsigned int length);
 
 protected:
-    // Every look for the end of the input goes through this test first: a read
-    // that failed is error 3120 and a line longer than k_maxLineLength error
-    // 3121, never the end of the file.
+    // Every look for the end of the input goes through this test first. A signal
+    // noted meanwhile is delivered: its handler ends the read with an error of
+    // its own, even where a read it cut short looks like the end of the file. A
+    // read that failed is error 3120 and a line longer than k_maxLineLength
+    // error 3121, never the end of the file.
     void CheckInput() const;
 
 private:

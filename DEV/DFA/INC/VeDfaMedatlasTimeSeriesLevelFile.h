@@ -51,6 +51,12 @@ private:
     void ReadFileHeader();
     void ReadSerieHeader(VeDatTechDataList& serie, int& parameterCount, int& recordLineCount);
     void ReadSerieDatas(const VeDatTechDataList& serie, int parameterCount, int recordLineCount, int level);
+    // What the data lines of a series share, and the steps of one line: its
+    // fields, then the flag and the value of its date-time.
+    struct SerieDataLines;
+    void SplitDataLine(SerieDataLines& lines) const;
+    char DataLineQuality(const SerieDataLines& lines) const;
+    VeTime DataLineDateTime(const SerieDataLines& lines) const;
     VeDatProfile* GetProfile(const VeTime& dateTime, char dateTimeQuality, const VeDatTechDataList& serie);
     void DeleteProfiles();
 

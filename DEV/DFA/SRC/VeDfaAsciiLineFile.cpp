@@ -15,7 +15,8 @@ static const VeStcUnit k_unit(6, "VeDfaAsciiLineFile 1.8");
 
 namespace
 {
-// Blanks (' ' only) removed at both ends.
+// The file stream's open mode for an open mode of the line file. Only the
+// output modes open the stream: input goes through the line file's own buffer.
 std::ios_base::openmode StreamMode(VeDfaAsciiLineFile_e_openMode mode)
 {
     switch (mode) {
@@ -76,8 +77,6 @@ void VeDfaAsciiLineFile::ReadLine()
         if (eof() || fail()) k_unit.Raise(__LINE__, 3118, "");
         // Read into the current line itself, whose room serves every line.
         std::getline(*this, currentLine);
-        // A signal noted while the read was blocked ends the read as an error of its own.
-        VeStcSignal::DeliverPending();
         CheckInput();
         if (bad() || (fail() && !eof())) k_unit.Raise(__LINE__, 3118, "");
         const std::string::size_type last = currentLine.find_last_not_of('\r');
@@ -103,7 +102,6 @@ int VeDfaAsciiLineFile::CheckEof()
         CheckInput();
         if (eof() || fail()) return 1;
         get();
-        VeStcSignal::DeliverPending();
         CheckInput();
         if (eof()) return 1;
         unget();
@@ -113,6 +111,7 @@ int VeDfaAsciiLineFile::CheckEof()
 
 void VeDfaAsciiLineFile::CheckInput() const
 {
+    VeStcSignal::DeliverPending();
     if (input.GetError() == 0 && !input.IsLineTooLong()) return;
     // The line being read is the one after the last line read.
     const std::string where = fileName + " (line : " + std::to_string(lineNumber + 1) + ")";

@@ -296,86 +296,121 @@ void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieHeader(VeDatTechDataList& serie,
     });
 }
 
+namespace
+{
+// The time columns in the order their flags are ranked: day, month, year, time.
+const std::string* const k_timeCodes[4] = {&VeDfa_k_ppDayxGf3Code, &VeDfa_k_ppMnthGf3Code, &VeDfa_k_ppYearGf3Code,
+                                           &VeDfa_k_ppTimeGf3Code};
+}
+
+// What every data line of a series shares, worked out once per series, and the
+// room each line is read into.
+struct VeDfaMedatlasTimeSeriesLevelFile::SerieDataLines
+{
+    SerieDataLines(const VeDatTechDataList& serie, int parameterCount, int level);
+    // The current line's measures, if it has any, as a record of their own in the profile.
+    void AddRecordTo(VeDatProfile& profile);
+
+    std::size_t n;                       // the parameters, one column each
+    std::vector<VeDatMeasure> measures;  // the measure of each column, its type set
+    std::vector<std::string> defaults;   // the default value of each column
+    std::vector<char> isTime;            // time columns give no measure
+    std::size_t timeColumns[4];          // the columns of k_timeCodes, n where there is none
+    VeDatMeasure depth;
+    // Each line's measures are gathered in one record that serves every line,
+    // then copied into a record of their own that holds just as many.
+    VeDatLeveledRecord gathered;
+    // The fields are views into the current line: each ends at a blank or at
+    // the line's end, so the number conversions stop where the field does.
+    std::vector<std::string_view> fields;
+};
+
+VeDfaMedatlasTimeSeriesLevelFile::SerieDataLines::SerieDataLines(const VeDatTechDataList& serie, int parameterCount,
+                                                                 int level)
+    : n(static_cast<std::size_t>(parameterCount)), measures(n), defaults(n), isTime(n), timeColumns(),
+      depth(VeDat_k_GF3Depth, serie.GetTechData(k_depth).GetDoubleValue(),
+            FirstChar(serie.GetTechData(k_depthQc).GetStringValue())),
+      gathered(), fields()
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const int position = static_cast<int>(i) + 1;
+        const std::string& code = serie.GetTechData(k_serieParameters, position).GetStringValue();
+        measures[i].SetType(code);
+        defaults[i] = serie.GetTechData(k_serieDefValues, position).GetStringValue();
+        isTime[i] = IsTimeCode(code);
+    }
+    for (int t = 0; t < 4; ++t)
+        while (timeColumns[t] < n && measures[timeColumns[t]].GetType() != *k_timeCodes[t]) ++timeColumns[t];
+    gathered.SetLevel(level);
+}
+
+void VeDfaMedatlasTimeSeriesLevelFile::SerieDataLines::AddRecordTo(VeDatProfile& profile)
+{
+    const std::string_view flags = fields.back();
+    gathered.RemoveAllMeasures();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isTime[i] || fields[i] == defaults[i]) continue;
+        VeDatMeasure& measure = measures[i];
+        measure.SetValue(RealOf(fields[i]));
+        measure.SetQuality(FlagAt(flags, i));
+        gathered.AddMeasure(measure);
+    }
+    if (gathered.GetMeasureCount() == 0) return;
+    gathered.AddMeasure(depth);
+    std::unique_ptr<VeDatLeveledRecord> record(new VeDatLeveledRecord(gathered));
+    profile.AddRecord(record.get());
+    record.release();
+}
+
 void VeDfaMedatlasTimeSeriesLevelFile::ReadSerieDatas(const VeDatTechDataList& serie, int parameterCount,
                                                       int recordLineCount, int level)
 {
     k_unit.Trace(__LINE__, 10604, [&] {
-        // What every data line of the series shares is worked out once: the
-        // measure each column gives (time columns give none), its default value,
-        // the columns of day, month, year and time, and the depth measure.
-        const std::size_t n = static_cast<std::size_t>(parameterCount);
-        std::vector<VeDatMeasure> measures(n);
-        std::vector<std::string> defaults(n);
-        std::vector<char> isTime(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const int position = static_cast<int>(i) + 1;
-            const std::string& code = serie.GetTechData(k_serieParameters, position).GetStringValue();
-            measures[i].SetType(code);
-            defaults[i] = serie.GetTechData(k_serieDefValues, position).GetStringValue();
-            isTime[i] = IsTimeCode(code);
-        }
-        const std::string* const timeCodes[4] = {&VeDfa_k_ppDayxGf3Code, &VeDfa_k_ppMnthGf3Code,
-                                                 &VeDfa_k_ppYearGf3Code, &VeDfa_k_ppTimeGf3Code};
-        std::size_t timeColumns[4];
-        for (int t = 0; t < 4; ++t) {
-            timeColumns[t] = 0;
-            while (timeColumns[t] < n && measures[timeColumns[t]].GetType() != *timeCodes[t]) ++timeColumns[t];
-        }
-        const VeDatMeasure depth(VeDat_k_GF3Depth, serie.GetTechData(k_depth).GetDoubleValue(),
-                                 FirstChar(serie.GetTechData(k_depthQc).GetStringValue()));
-
-        // Each line's measures are gathered in one record that serves every line,
-        // then copied into a record of their own that holds just as many.
-        VeDatLeveledRecord gathered;
-        gathered.SetLevel(level);
-        // The fields are views into the current line: each ends at a blank or at
-        // the line's end, so the number conversions stop where the field does.
-        std::vector<std::string_view> fields;
+        SerieDataLines lines(serie, parameterCount, level);
         ReadLine();
         for (int j = 0; j < recordLineCount; ++j) {
             ReadLine();
-            VeStcTools_Split(GetCurrentLine(), ' ', fields, 1);
-            if (fields.empty()) k_unit.Raise(__LINE__, k_emptyDataLine, LineTag().substr(1));
-            if (fields.size() < n)
-                k_unit.Raise(__LINE__, k_missingDataField, VeStcTools_ToString(static_cast<int>(fields.size()), "%d") +
-                                                                LineTag());
-            const std::string_view flags = fields.back();
-
-            // The date-time and its flag: each time flag is compared with the one
-            // before it in the order day, month, year, time, not with the result.
-            char timeFlags[4];
-            for (int t = 0; t < 4; ++t) {
-                if (timeColumns[t] == n) k_unit.Raise(__LINE__, k_missingTimeColumn, *timeCodes[t] + LineTag());
-                timeFlags[t] = FlagAt(flags, timeColumns[t]);
-            }
-            char quality = timeFlags[0];
-            for (int t = 1; t < 4; ++t)
-                if (QualityRank(timeFlags[t]) > QualityRank(timeFlags[t - 1])) quality = timeFlags[t];
-
-            const std::string_view hhmmss = fields[timeColumns[3]];
-            if (hhmmss.size() < 4) k_unit.Raise(__LINE__, k_shortTimeField, std::string(hhmmss) + LineTag());
-            const VeDate date(IntOf(fields[timeColumns[0]]), IntOf(fields[timeColumns[1]]), IntOf(fields[timeColumns[2]]));
-            const VeTime dateTime(date, IntOf(hhmmss.substr(0, 2)), IntOf(hhmmss.substr(2, 2)), IntOf(hhmmss.substr(4, 2)));
-
-            VeDatProfile* profile = GetProfile(dateTime, quality, serie);
-
-            gathered.RemoveAllMeasures();
-            for (std::size_t i = 0; i < n; ++i) {
-                if (isTime[i] || fields[i] == defaults[i]) continue;
-                VeDatMeasure& measure = measures[i];
-                measure.SetValue(RealOf(fields[i]));
-                measure.SetQuality(FlagAt(flags, i));
-                gathered.AddMeasure(measure);
-            }
-            if (gathered.GetMeasureCount() > 0) {
-                gathered.AddMeasure(depth);
-                std::unique_ptr<VeDatLeveledRecord> record(new VeDatLeveledRecord(gathered));
-                profile->AddRecord(record.get());
-                record.release();
-            }
+            SplitDataLine(lines);
+            const char quality = DataLineQuality(lines);
+            const VeTime dateTime = DataLineDateTime(lines);
+            lines.AddRecordTo(*GetProfile(dateTime, quality, serie));
         }
         ReadLine();
     });
+}
+
+void VeDfaMedatlasTimeSeriesLevelFile::SplitDataLine(SerieDataLines& lines) const
+{
+    VeStcTools_Split(GetCurrentLine(), ' ', lines.fields, 1);
+    if (lines.fields.empty()) k_unit.Raise(__LINE__, k_emptyDataLine, LineTag().substr(1));
+    if (lines.fields.size() < lines.n)
+        k_unit.Raise(__LINE__, k_missingDataField,
+                     VeStcTools_ToString(static_cast<int>(lines.fields.size()), "%d") + LineTag());
+}
+
+char VeDfaMedatlasTimeSeriesLevelFile::DataLineQuality(const SerieDataLines& lines) const
+{
+    // Each time flag is compared with the one before it in the order day, month,
+    // year, time, not with the result. The flags are the line's last field.
+    const std::string_view flags = lines.fields.back();
+    char timeFlags[4];
+    for (int t = 0; t < 4; ++t) {
+        if (lines.timeColumns[t] == lines.n) k_unit.Raise(__LINE__, k_missingTimeColumn, *k_timeCodes[t] + LineTag());
+        timeFlags[t] = FlagAt(flags, lines.timeColumns[t]);
+    }
+    char quality = timeFlags[0];
+    for (int t = 1; t < 4; ++t)
+        if (QualityRank(timeFlags[t]) > QualityRank(timeFlags[t - 1])) quality = timeFlags[t];
+    return quality;
+}
+
+VeTime VeDfaMedatlasTimeSeriesLevelFile::DataLineDateTime(const SerieDataLines& lines) const
+{
+    const auto field = [&lines](int t) { return lines.fields[lines.timeColumns[t]]; };
+    const std::string_view hhmmss = field(3);
+    if (hhmmss.size() < 4) k_unit.Raise(__LINE__, k_shortTimeField, std::string(hhmmss) + LineTag());
+    const VeDate date(IntOf(field(0)), IntOf(field(1)), IntOf(field(2)));
+    return VeTime(date, IntOf(hhmmss.substr(0, 2)), IntOf(hhmmss.substr(2, 2)), IntOf(hhmmss.substr(4, 2)));
 }
 
 VeDatProfile* VeDfaMedatlasTimeSeriesLevelFile::GetProfile(const VeTime& dateTime, char dateTimeQuality,
@@ -662,7 +697,8 @@ void VeDfaMedatlasTimeSeriesLevelFile::CheckTag(std::vector<std::string>& deviat
                                                 const std::string& tag, int optional)
 {
     const unsigned int length = static_cast<unsigned int>(tag.size());
-    const std::string field = optional == 1 ? GetStringValueNoCheck(start, length, 1) : GetStringValue(start, length, 1);
+    const std::string field =
+        optional == 1 ? GetStringValueNoCheck(start, length, 1) : GetStringValue(start, length, 1);
     if (field != tag) AddDeviation(deviations, 10605, tag);
 }
 

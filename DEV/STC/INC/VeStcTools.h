@@ -37,8 +37,9 @@ int VeStcTools_TryMatch(const std::string& text, const std::string& pattern, int
 // Replaces the first occurrence of searched, searching from the first character,
 // again and again until there is none (so that ab -> b turns aab into b); a
 // replacement that keeps forming occurrences stops at a bound of rounds that
-// grows with the text's length, the text as it stands then. An empty searched
-// text leaves the text unchanged.
+// grows with the text's length, the text as it stands then (a replacement that
+// would end only after more rounds stops there too). An empty searched text
+// leaves the text unchanged.
 std::string VeStcTools_ReplaceAll(const std::string& text, const std::string& searched,
                                   const std::string& replacement);
 // Texts for readers that expect UTF-8 (the run report, netCDF attributes).

@@ -190,8 +190,13 @@ std::string VeStcTools_ReplaceAll(const std::string& text, const std::string& se
     // than the searched text's length less one before it: the search resumes
     // there and finds what a search from the first character would. A
     // replacement may keep forming new occurrences without end (one that holds
-    // the searched text always does); the rounds stop at a bound far beyond what
-    // an ending replacement of a text of that length needs.
+    // the searched text always does), so the rounds stop at a bound, 1024 plus
+    // 16 per character of the text, and the text is returned as it stands then.
+    // The bound leaves room for a round per occurrence the text holds, and for
+    // many formed on the way, but it also cuts short a replacement that would
+    // end after more rounds: one that moves characters across others can need
+    // rounds that grow with the square of the length (200 "a" then 200 "b", with
+    // "ab" replaced by "ba", needs 40,000 rounds; the bound allows 7,424).
     const std::size_t back = searched.size() - 1;
     const std::size_t bound = k_replaceAllRounds + k_replaceAllRoundsPerCharacter * text.size();
     std::size_t from = 0;
@@ -224,10 +229,13 @@ std::string VeStcTools_ToXmlText(const std::string& text)
     std::uint32_t codePoint;
     for (std::size_t i = 0, length; i < utf8.size(); i += length) {
         length = DecodeUtf8(utf8, i, codePoint);
-        if (IsXmlChar(codePoint))
+        // VeStcTools_ToUtf8 leaves no byte that starts no character; were one
+        // left, it would be marked on its own and the walk would go on past it.
+        if (length > 0 && IsXmlChar(codePoint))
             kept.append(utf8, i, length);
         else
             kept += VeStc_k_invalidCharMark;
+        if (length == 0) length = 1;
     }
     return kept;
 }

@@ -42,13 +42,14 @@ struct Reading
     }
 };
 
-// Reads the text; with failAfterFirstPiece, every read of the file after its
-// first piece (the first VeDfaInputBuffer::k_pieceSize characters) fails.
-std::unique_ptr<Reading> Read(const std::string& text, bool failAfterFirstPiece = false)
+// Reads the text with the given reader; with failAfterFirstPiece, every read of
+// the file after its first piece (the first VeDfaInputBuffer::k_pieceSize
+// characters) fails.
+std::unique_ptr<Reading> ReadWith(VeDfaMedatlasTimeSeriesLevelFile& file, const std::string& text,
+                                  bool failAfterFirstPiece = false)
 {
     std::unique_ptr<Reading> r(new Reading);
     VeTestTempDir dir;
-    VeDfaMedatlasTimeSeriesLevelFile file;
     const std::string path = dir.Write("m.txt", text);
     file.SetFileName(path);
     file.Open(VeDfaAsciiLineFile_k_read);
@@ -67,6 +68,12 @@ std::unique_ptr<Reading> Read(const std::string& text, bool failAfterFirstPiece 
     file.GetTechFileData(r->header);
     file.GetProfiles(r->profiles);
     return r;
+}
+
+std::unique_ptr<Reading> Read(const std::string& text, bool failAfterFirstPiece = false)
+{
+    VeDfaMedatlasTimeSeriesLevelFile file;
+    return ReadWith(file, text, failAfterFirstPiece);
 }
 
 std::unique_ptr<Reading> Read(const VeTestMedatlasFile& f) { return Read(f.Text()); }
@@ -218,6 +225,31 @@ TEST(VeDfaMedatlasReaderTest, ProfilesPerDateTimeInFirstAppearanceOrder)
     EXPECT_EQ(r->Record(1, 0).GetMeasure("TEMP").GetValue(), 2.0);
     EXPECT_EQ(r->Record(1, 1).GetMeasure("TEMP").GetValue(), 3.0);
     EXPECT_EQ(r->Record(2, 1).GetMeasure("TEMP").GetValue(), 5.0);
+}
+
+TEST(VeDfaMedatlasReaderTest, ASecondReadStartsFromNoProfile)
+{
+    // The first read indexes 00:00 and 01:00 as its profiles 0 and 1. The second
+    // makes 02:00 and 03:00 its profiles 0 and 1, then meets 00:00 and 01:00,
+    // which must make profiles of their own.
+    VeTestMedatlasFile f = VeTestMedatlasFileDefault();
+    VeDfaMedatlasTimeSeriesLevelFile file;
+    const std::unique_ptr<Reading> first = ReadWith(file, f.Text());
+    ASSERT_FALSE(first->failed) << first->records;
+    ASSERT_EQ(first->profiles.size(), 2u);
+    std::vector<std::string> rows;
+    for (const char* time : {"020000", "030000", "000000", "010000"})
+        rows.push_back(VeTestMedatlasDataLine({"2002", "03", "01", time, "1.0"}, "11111"));
+    f.series[0] = SeriesWith(10, {"TEMP"}, rows);
+    const std::unique_ptr<Reading> second = ReadWith(file, f.Text());
+    ASSERT_FALSE(second->failed) << second->records;
+    ASSERT_EQ(second->profiles.size(), 4u);
+    const VeTime times[] = {March1(2), March1(3), March1(0), March1(1)};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(second->profiles[i]->GetDateTime(), times[i]) << i;
+        EXPECT_EQ(second->profiles[i]->GetRecordCount(), 1) << i;
+        EXPECT_EQ(std::count(first->profiles.begin(), first->profiles.end(), second->profiles[i]), 0) << i;
+    }
 }
 
 TEST(VeDfaMedatlasReaderTest, DateTimeFlagAndPositionFlagRanks)
@@ -374,6 +406,8 @@ TEST(VeDfaMedatlasReaderTest, FieldsAreReadAsAtoiAndAtofReadThem)
         {"2002", "12.345"}, {"02002", "-0.5"}, {"+2002", "+1.5"}, {"2002x", "1e3"}, {"2002", "1.5e"},
         {"2002", "0x1A"},   {"2002", "12abc"}, {"2002", "1e400"}, {"2002", "-1e-400"}, {"2002", "inf"},
         {"2002", "-0"},     {"2002", ".5"},    {"2002", "5."},    {"2002", "0.1000000000000000055511151231257827"},
+        // Digit runs longer than their usual width.
+        {"0000002002", "00000000000012.5"}, {"000000000000002002", "-000000000000000000001"},
     };
     const std::size_t n = sizeof cases / sizeof cases[0];
     VeTestMedatlasFile f = VeTestMedatlasFileDefault();
