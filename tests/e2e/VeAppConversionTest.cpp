@@ -295,3 +295,30 @@ TEST(VeAppConversionTest, ReportStaysWellFormedWithMarkupInADetail)
     EXPECT_EQ(VeTestReportValue(converter.Report(), "error"),
               VeTestErrorText(6, 3100) + converter.Dir().File("a&amp;b&lt;c&gt;.txt"));
 }
+
+// A sensor depth that is not a number never matches a depth of the axis: the run
+// ends with 5231 while the axis is made, before arrays of every line's time by
+// every line's depth would take memory by the square of the lines.
+TEST(VeAppConversionTest, SensorDepthThatIsNotANumberEndsTheRunInBoundedMemory)
+{
+    VeTestConverter converter;
+    const std::string workload = converter.Dir().File("workload.txt");
+    ASSERT_EQ(VeTestRunProgram(VE_TEST_BENCH_WORKLOAD, {"1", "4000", workload}).status, 0);
+    const std::string depth = "*SENSOR DEPTH=  10.0(metre)";
+    const std::string text = VeTestReadFile(workload);
+    ASSERT_NE(text.find(depth), std::string::npos);
+    converter.Dir().Write("workload.txt", VeStcTools_ReplaceAll(text, depth, "*SENSOR DEPTH=   nan(metre)"));
+
+    const std::string output = converter.Dir().File("out.nc");
+    const VeTestRun run = converter.Run({ExampleParameters(), workload, output});
+    EXPECT_EQ(run.status, 255);
+    const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+    ASSERT_FALSE(records.empty()) << run.err;
+    EXPECT_EQ(records[0].systemId, 6);
+    EXPECT_EQ(records[0].number, 5231);
+    EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 5231) + "nan");
+    EXPECT_EQ(VeTestReportValue(converter.Report(), "status"), "ko");
+    EXPECT_FALSE(Exists(output));
+    // The grid of 4000 x 4000 cells would take about half a gigabyte.
+    EXPECT_LT(run.peakResidentKb, 128L * 1024) << "kilobytes";
+}

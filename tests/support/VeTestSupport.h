@@ -60,6 +60,7 @@ struct VeTestRun
     int status = -1;        // exit status, or 128 + signal number
     std::string out;
     std::string err;
+    long peakResidentKb = 0;   // the child's largest resident size, in kilobytes
 };
 
 // Environment changes for a program run: variables to set and variables to remove.

@@ -38,9 +38,11 @@ public:
     bool operator==(const VeDatMeasure& other) const;
     bool operator!=(const VeDatMeasure& other) const { return !(*this == other); }
 
-private:
-    // The number of a type text, given at its first use.
+    // The number of a type text, given at its first use: the GetTypeNumber of
+    // every measure of that type.
     static std::uint32_t NumberOf(const std::string& text);
+
+private:
     // Every type text by its number; number 0 is the empty text.
     static const std::string* const* typeTexts;
 

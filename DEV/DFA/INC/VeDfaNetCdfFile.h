@@ -180,6 +180,10 @@ protected:
     // _FillValue attribute, else the library's default for its type), stored
     // into `value` as the variable's type.
     void GetVarFill(const std::string& var, void* value) const;
+    // Close (a new Open too) calls it on an open file before it closes it: a
+    // file that holds values back writes them here, so that they reach the file
+    // whichever way it is closed. The wrapper holds none.
+    virtual void WriteHeldValues() {}
 
 private:
     // Open and OpenStaged; the error record names `path` and `mode`.

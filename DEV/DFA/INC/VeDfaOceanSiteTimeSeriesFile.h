@@ -7,8 +7,9 @@
 // each profile in list order, GetGf3Codes, GetConfig, Close.
 //
 // SetProfile places the values in per-variable arrays, preset to each
-// variable's fill value; Close writes every array in slices of rows (a noted
-// signal is delivered between slices) and then closes the file.
+// variable's fill value; closing the file, by Close or by a new Open, writes
+// every array in slices of rows (a noted signal is delivered between slices)
+// before the file is closed.
 //
 // Opened with "Replace", the file is written under a temporary name beside the
 // output path and appears there only when Close has completed it.
@@ -41,23 +42,30 @@ public:
     void SetConfig(const VeDatTechDataList& configuration) { config = configuration; }
     void Init(const std::vector<VeDatProfile*>& profiles);
     void SetProfile(const VeDatProfile& profile, int index);
-    // Writes the values the profiles gave, then closes the file.
-    void Close();
     void GetGf3Codes(std::vector<std::string>& codes) const { codes = gf3Codes; }
     void GetConfig(VeDatTechDataList& configuration) const { configuration = config; }
+    // The most cells one write of a variable's values takes (1 << 20); a row is
+    // never split. Tests lower it to write a few profiles in many slices.
+    void SetSliceCells(long cells) { sliceCells = cells; }
+
+protected:
+    // Writes the arrays once; a second close has nothing left to write.
+    void WriteHeldValues() override;
 
 private:
     // The sensor depths met while the records are scanned, in order of first
     // appearance, each with the flag of the first record that brought it.
     // `placeable` drops to 0 at a record without a depth, or at a depth met twice
-    // within one profile (compared with ==, as the axis lookups do: an undefined
-    // number never matches).
+    // within one profile (compared with ==, as the axis lookups do: NaN never
+    // matches). A NaN depth is kept apart, in `notANumber`: no lookup would ever
+    // find it on the axis.
     struct DepthScan
     {
         std::vector<std::pair<double, char>> depths;
         std::unordered_map<double, std::size_t> index;   // position in `depths`
         std::vector<std::size_t> lastProfile;            // by position in `depths`
         int placeable = 1;
+        double notANumber = 0.0;                         // the first NaN depth; 0 while none
         void Add(const VeDatMeasure& depth, std::size_t profile);
     };
 
@@ -68,12 +76,14 @@ private:
         VeTime end;
         double lonMin, lonMax, latMin, latMax, depthMin, depthMax;
         int depthCount;   // the size of the DEPTH dimension
-        DepthScan depths;
+        DepthScan depthScan;
         Ranges();
     };
 
     void ComputeDistinctDimensionsFromProfiles(const std::vector<VeDatProfile*>& profiles, Ranges& ranges);
-    void ComputeDistinctDepthFromProfiles(const DepthScan& scan, int& depthCount, std::vector<double>& depths,
+    // The DEPTH axis from the scan of the profiles' records, which the ranges
+    // took in their one pass over the records.
+    void ComputeDistinctDepthFromProfiles(const DepthScan& depthScan, int& depthCount, std::vector<double>& depths,
                                           std::vector<char>& flags);
     void ComputeDynamicAttributes(const Ranges& ranges);
     void InitDimensions(int profileCount, int depthCount);
@@ -93,7 +103,7 @@ private:
         std::string var;
         long width = 1;
         std::vector<T> cells;
-        T& At(long row, long level) { return cells[row * width + (level < 0 ? 0 : level)]; }
+        T& At(long row, long level) { return cells[row * width + level]; }
     };
     struct ParameterColumns
     {
@@ -104,8 +114,8 @@ private:
 
     template <class T> void InitColumn(Column<T>& column, const std::string& var, long width);
     void InitColumns();
-    // Writes rows [0, rows) of a column, `sliceRows` rows a call.
-    template <class T> void WriteColumn(const Column<T>& column, long rows, long sliceRows);
+    // Writes rows [0, rows) of a column, as many rows a call as sliceCells allows.
+    template <class T> void WriteColumn(const Column<T>& column, long rows);
     void WriteColumns();
     // A flag's digit as a byte, in the arrays or in the file; any other
     // character leaves the fill value.
@@ -135,6 +145,7 @@ private:
     std::vector<ParameterColumns> parameters;   // in the order of gf3Codes
     std::vector<long> parameterOfType;          // by measure type number; -1: none
     std::vector<VeDatMeasure> measures;         // the measures of the record at hand
+    long sliceCells = 1L << 20;
 };
 
 #endif

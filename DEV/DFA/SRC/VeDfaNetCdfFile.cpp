@@ -118,7 +118,11 @@ int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mod
     return 0;
 }
 
-void VeDfaNetCdfFile::Close() { Release(1); }
+void VeDfaNetCdfFile::Close()
+{
+    if (handle >= 0 && !failed) WriteHeldValues();
+    Release(1);
+}
 
 void VeDfaNetCdfFile::Release(int publish)
 {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <netcdf.h>
 
@@ -35,17 +36,15 @@ bool Contains(const std::vector<std::string>& list, const std::string& text)
 }
 
 // Measures are looked up by the number of their type (a lookup per record).
-std::uint32_t TypeNumber(const std::string& type) { return VeDatMeasure(type, 0.0, 0).GetTypeNumber(); }
-
 std::uint32_t DepthType()
 {
-    static const std::uint32_t type = TypeNumber(VeDat_k_GF3Depth);
+    static const std::uint32_t type = VeDatMeasure::NumberOf(VeDat_k_GF3Depth);
     return type;
 }
 
 std::uint32_t PressureType()
 {
-    static const std::uint32_t type = TypeNumber(VeDat_k_GF3Pressure);
+    static const std::uint32_t type = VeDatMeasure::NumberOf(VeDat_k_GF3Pressure);
     return type;
 }
 
@@ -149,7 +148,7 @@ void VeDfaOceanSiteTimeSeriesFile::Init(const std::vector<VeDatProfile*>& profil
         std::vector<char> flags;
         ComputeDistinctDimensionsFromProfiles(profiles, ranges);
         if (Contains(gf3Codes, VeDat_k_GF3Depth))
-            ComputeDistinctDepthFromProfiles(ranges.depths, ranges.depthCount, depths, flags);
+            ComputeDistinctDepthFromProfiles(ranges.depthScan, ranges.depthCount, depths, flags);
         InitDimensions(static_cast<int>(profiles.size()), ranges.depthCount);
         InitVariables(depths, flags);
         ComputeDynamicAttributes(ranges);
@@ -201,24 +200,27 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const s
                 const VeDatMeasure depth = FindMeasure(measures, DepthType());
                 const VeDatMeasure vertical = depth.GetType().empty() ? FindMeasure(measures, PressureType()) : depth;
                 Widen(ranges.depthMin, ranges.depthMax, vertical.GetValue());
-                ranges.depths.Add(depth, p);
+                ranges.depthScan.Add(depth, p);
             }
         }
     });
 }
 
-// The DEPTH axis is the distinct sensor depths in ascending order, each with
-// the flag of the first record that brought it, and every record is written at
-// the index of its own depth. When a record has no depth, or two records of one
-// profile share a depth, no such axis places every record apart: the records
-// then go by their order in the profile, DEPTH stays undefined, and the run
-// report gets a warning.
+// Takes the depth of the next record, records in profile order, profiles in
+// list order: a depth not met before joins the list with the record's flag; one
+// met before is only marked as met in this profile, unless it already was,
+// which ends the placement by depth, as a record without a depth does. Once
+// that has ended nothing more is noted.
 void VeDfaOceanSiteTimeSeriesFile::DepthScan::Add(const VeDatMeasure& depth, std::size_t profile)
 {
     if (!placeable) return;
     const double value = depth.GetValue();
     if (value == VeDat_k_undefinedDouble) {
         placeable = 0;
+        return;
+    }
+    if (std::isnan(value)) {
+        if (!std::isnan(notANumber)) notANumber = value;
         return;
     }
     const auto known = index.find(value);
@@ -238,8 +240,9 @@ void VeDfaOceanSiteTimeSeriesFile::DepthScan::Add(const VeDatMeasure& depth, std
 // the index of its own depth. When a record has no depth, or two records of one
 // profile share a depth, no such axis places every record apart: the records
 // then go by their order in the profile, DEPTH stays undefined, and the run
-// report gets a warning.
-void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const DepthScan& scan, int& depthCount,
+// report gets a warning. A NaN depth has no index on any axis: it ends the run
+// here, before the arrays of a grid sized by the depths are made.
+void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const DepthScan& depthScan, int& depthCount,
                                                                     std::vector<double>& depths,
                                                                     std::vector<char>& flags)
 {
@@ -247,11 +250,12 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const DepthS
         depths.clear();
         flags.clear();
         depthIndex.clear();
-        if (!scan.placeable) {
+        if (!depthScan.placeable) {
             WarnDepthsWithoutAxis();
             return;
         }
-        std::vector<std::pair<double, char>> axis = scan.depths;
+        if (std::isnan(depthScan.notANumber)) k_unit.Raise(__LINE__, 5231, BoundText(depthScan.notANumber));
+        std::vector<std::pair<double, char>> axis = depthScan.depths;
         std::stable_sort(axis.begin(), axis.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& d : axis) {
             depthIndex.emplace(d.first, static_cast<long>(depths.size()));
@@ -409,7 +413,7 @@ void VeDfaOceanSiteTimeSeriesFile::InitColumns()
         InitColumn(parameters[k].values, code, depthCount);
         InitColumn(parameters[k].flags, code + "_QC", depthCount);
         InitColumn(parameters[k].modes, code + "_DM", depthCount);
-        const std::uint32_t type = TypeNumber(code);
+        const std::uint32_t type = VeDatMeasure::NumberOf(code);
         if (type >= parameterOfType.size()) parameterOfType.resize(type + 1, -1);
         parameterOfType[type] = static_cast<long>(k);
     }
@@ -476,9 +480,9 @@ void VeDfaOceanSiteTimeSeriesFile::SetProfile(const VeDatProfile& profile, int i
     });
 }
 
-template <class T>
-void VeDfaOceanSiteTimeSeriesFile::WriteColumn(const Column<T>& column, long rows, long sliceRows)
+template <class T> void VeDfaOceanSiteTimeSeriesFile::WriteColumn(const Column<T>& column, long rows)
 {
+    const long sliceRows = std::max(1L, sliceCells / column.width);
     for (long first = 0; first < rows; first += sliceRows) {
         VeStcSignal::DeliverPending();
         const long count = std::min(sliceRows, rows - first);
@@ -491,28 +495,23 @@ void VeDfaOceanSiteTimeSeriesFile::WriteColumn(const Column<T>& column, long row
 // as the library itself would give them; TIME only grows as far as a value was given.
 void VeDfaOceanSiteTimeSeriesFile::WriteColumns()
 {
-    constexpr long k_sliceCells = 1L << 20;
-    const long width = parameters.empty() ? 1 : parameters.front().values.width;
-    const long sliceRows = std::max(1L, k_sliceCells / std::max(1L, width));
-    WriteColumn(times, timeRows, k_sliceCells);
-    WriteColumn(timeFlags, timeRows, k_sliceCells);
-    WriteColumn(latitudes, positionRows, k_sliceCells);
-    WriteColumn(longitudes, positionRows, k_sliceCells);
-    WriteColumn(positionFlags, positionRows, k_sliceCells);
+    WriteColumn(times, timeRows);
+    WriteColumn(timeFlags, timeRows);
+    WriteColumn(latitudes, positionRows);
+    WriteColumn(longitudes, positionRows);
+    WriteColumn(positionFlags, positionRows);
     for (const ParameterColumns& columns : parameters) {
-        WriteColumn(columns.values, timeRows, sliceRows);
-        WriteColumn(columns.flags, timeRows, sliceRows);
-        WriteColumn(columns.modes, timeRows, sliceRows);
+        WriteColumn(columns.values, timeRows);
+        WriteColumn(columns.flags, timeRows);
+        WriteColumn(columns.modes, timeRows);
     }
     VeStcSignal::DeliverPending();
 }
 
-void VeDfaOceanSiteTimeSeriesFile::Close()
+void VeDfaOceanSiteTimeSeriesFile::WriteHeldValues()
 {
     WriteColumns();
-    // Written once: a second Close has nothing left to write.
     timeRows = 0;
     positionRows = 0;
     parameters.clear();
-    VeDfaNetCdfFile::Close();
 }

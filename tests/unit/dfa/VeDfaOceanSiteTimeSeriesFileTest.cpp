@@ -288,40 +288,54 @@ TEST_F(WriterFixture, UnsetValueWithAFlagWritesItsFlagAndDataMode)
 
 // Without one depth per record the records go by their order: a record without
 // a depth, or a time stamp repeated within one series (two records of a
-// profile at one depth).
+// profile at one depth), be that depth new or met in an earlier profile.
 TEST_F(WriterFixture, RecordsWithoutSeparateDepthsGoByTheirOrderWithAWarning)
 {
-    for (int repeated = 0; repeated < 2; ++repeated) {
+    // The depth of the first profile's record and of the second profile's last
+    // record; the second profile's first record is at 30 m.
+    const struct
+    {
+        const char* what;
+        double first, last;
+    } cases[] = {{"a record without a depth", 10.0, VeDat_k_undefinedDouble},
+                 {"a depth twice in one profile", 10.0, 30.0},
+                 {"a depth once in a profile and twice in a later one", 30.0, 30.0}};
+    for (const auto& c : cases) {
         profiles.clear();
-        SeriesRecord(Profile(At(1)), 11.0, 10.0);
+        SeriesRecord(Profile(At(1)), 11.0, c.first);
         VeDatProfile& p = Profile(At(2));
         SeriesRecord(p, 12.0, 30.0);
-        if (repeated)
-            SeriesRecord(p, 13.0, 30.0);
-        else
-            Record(p, {VeDatMeasure("TEMP", 13.0, '1'), VeDatMeasure("DEPH", VeDat_k_undefinedDouble, '1')});
+        SeriesRecord(p, 13.0, c.last);
         const VeTestRun run = Write();
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Count(run.out, "<warning>"), 3) << run.out;   // two standard_name warnings and the depth one
+        ASSERT_EQ(run.status, 0) << c.what << run.err;
+        // Two standard_name warnings and the depth one.
+        EXPECT_EQ(Count(run.out, "<warning>"), 3) << c.what << run.out;
 
         VeTestNetCdf nc(path);
-        EXPECT_EQ(nc.DimLength("DEPTH"), 2);   // the largest number of records in one profile
-        EXPECT_EQ(nc.Float("DEPTH", {0}), NC_FILL_FLOAT);
-        EXPECT_EQ(nc.Byte("DEPTH_QC", {1}), -128);
-        EXPECT_EQ(nc.Float("TEMP", {0, 0}), 11.0f);
-        EXPECT_EQ(nc.Float("TEMP", {1, 0}), 12.0f);
-        EXPECT_EQ(nc.Float("TEMP", {1, 1}), 13.0f);
+        EXPECT_EQ(nc.DimLength("DEPTH"), 2) << c.what;   // the largest number of records in one profile
+        EXPECT_EQ(nc.Float("DEPTH", {0}), NC_FILL_FLOAT) << c.what;
+        EXPECT_EQ(nc.Byte("DEPTH_QC", {1}), -128) << c.what;
+        EXPECT_EQ(nc.Float("TEMP", {0, 0}), 11.0f) << c.what;
+        EXPECT_EQ(nc.Float("TEMP", {1, 0}), 12.0f) << c.what;
+        EXPECT_EQ(nc.Float("TEMP", {1, 1}), 13.0f) << c.what;
     }
 }
 
+// The last profile, undated, still has a TIME row for its values.
 TEST_F(WriterFixture, UndatedProfileKeepsFillsAndLeavesTheCoverageToTheOthers)
 {
     SeriesRecord(Profile(VeDat_k_undefinedDateTime, '1', VeDat_k_undefinedDouble, 7.0), 10.0, 10.0);
     SeriesRecord(Profile(At(2), '1'), 11.0, 10.0);
     SeriesRecord(Profile(At(4), 'A'), 12.0, 10.0);   // a flag that is not a digit
+    SeriesRecord(Profile(VeDat_k_undefinedDateTime), 13.0, 10.0);
     ASSERT_EQ(Write().status, 0);
 
     VeTestNetCdf nc(path);
+    ASSERT_EQ(nc.DimLength("TIME"), 4);
+    EXPECT_EQ(nc.Double("TIME", {3}), NC_FILL_DOUBLE);
+    EXPECT_EQ(nc.Byte("TIME_QC", {3}), -128);
+    EXPECT_EQ(nc.Float("TEMP", {3, 0}), 13.0f);
+    EXPECT_EQ(nc.Byte("TEMP_QC", {3, 0}), 1);
     EXPECT_EQ(nc.AttText("", "time_coverage_start"), "2005-01-02T00:00:00Z");
     EXPECT_EQ(nc.AttText("", "time_coverage_end"), "2005-01-04T00:00:00Z");
     EXPECT_EQ(nc.AttText("", "geospatial_lon_min"), "7");   // the lone longitude still counts
@@ -452,4 +466,83 @@ TEST_F(WriterFixture, UnreachedCellsHoldTheirFillValuesAndTimeEndsAtTheLastValue
     EXPECT_EQ(nc.Char("TEMP_DM", {1, 1}), 'R');
     EXPECT_EQ(nc.Double("TIME", {2}), VeStcTools_ToJuld(At(3), VeTime(VeDate(1, 1, 1950))));
     EXPECT_EQ(nc.Float("LATITUDE", {3}), NC_FILL_FLOAT);
+}
+
+// Every flag digit is written as its value, in the time, position, depth and
+// parameter flags; profile d has its own depth, the d-th of the axis.
+TEST_F(WriterFixture, EveryFlagDigitIsWrittenAsItsValue)
+{
+    for (int d = 0; d <= 9; ++d) {
+        const char flag = static_cast<char>('0' + d);
+        Record(Profile(At(d + 1), flag, 43.5, 7.25, flag),
+               {VeDatMeasure("TEMP", 13.0, flag), VeDatMeasure("DEPH", 10.0 * (d + 1), flag)});
+    }
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    VeTestNetCdf nc(path);
+    for (unsigned long d = 0; d <= 9; ++d) {
+        const int value = static_cast<int>(d);
+        EXPECT_EQ(nc.Byte("TIME_QC", {d}), value);
+        EXPECT_EQ(nc.Byte("POSITION_QC", {d}), value);
+        EXPECT_EQ(nc.Byte("DEPTH_QC", {d}), value);
+        EXPECT_EQ(nc.Byte("TEMP_QC", {d, d}), value);
+        EXPECT_EQ(nc.Byte("DEPH_QC", {d, d}), value);
+    }
+}
+
+// Written a few cells a call (4: two rows of the parameters, four of TIME), so
+// that every variable ends with a partial slice, each row keeps its values.
+TEST_F(WriterFixture, ValuesWrittenInSlicesKeepEveryRow)
+{
+    const int rows = 7;
+    for (int t = 0; t < rows; ++t) {
+        VeDatProfile& p = Profile(At(t + 1), '1', 40.0 + t, 5.0 + t);
+        SeriesRecord(p, 10.0 + t, 10.0);
+        SeriesRecord(p, 20.0 + t, 20.0);
+    }
+    const VeTestRun run = Write([](VeDfaOceanSiteTimeSeriesFile& w) { w.SetSliceCells(4); });
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    VeTestNetCdf nc(path);
+    ASSERT_EQ(nc.DimLength("TIME"), rows);
+    for (unsigned long t = 0; t < rows; ++t) {
+        EXPECT_EQ(nc.Double("TIME", {t}), VeStcTools_ToJuld(At(t + 1), VeTime(VeDate(1, 1, 1950)))) << t;
+        EXPECT_EQ(nc.Byte("TIME_QC", {t}), 1) << t;
+        EXPECT_EQ(nc.Float("LATITUDE", {t}), 40.0f + t) << t;
+        EXPECT_EQ(nc.Float("LONGITUDE", {t}), 5.0f + t) << t;
+        EXPECT_EQ(nc.Byte("POSITION_QC", {t}), 1) << t;
+        for (unsigned long level = 0; level < 2; ++level) {
+            EXPECT_EQ(nc.Float("TEMP", {t, level}), 10.0f * (level + 1) + t) << t << "," << level;
+            EXPECT_EQ(nc.Byte("TEMP_QC", {t, level}), 1) << t << "," << level;
+            EXPECT_EQ(nc.Char("TEMP_DM", {t, level}), 'R') << t << "," << level;
+        }
+    }
+}
+
+// The values reach the file whichever close runs: the wrapper's, through a
+// reference to it, or the one a new Open makes first.
+TEST_F(WriterFixture, ValuesReachTheFileWhicheverCloseRuns)
+{
+    VeDatProfile& p = Profile(At(1));
+    SeriesRecord(p, 13.0, 10.0);
+    SeriesRecord(p, 14.0, 20.0);
+    const std::string other = dir.File("other.nc");
+    const std::function<void(VeDfaNetCdfFile&)> closes[] = {
+        [](VeDfaNetCdfFile& file) { file.Close(); },
+        [&](VeDfaNetCdfFile& file) { file.Open(other, VeDfa_k_replace); },
+    };
+    for (const auto& close : closes) {
+        const VeTestRun run = Write([&](VeDfaOceanSiteTimeSeriesFile& w) { close(w); });
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        VeTestNetCdf nc(path);
+        ASSERT_EQ(nc.DimLength("TIME"), 1);
+        EXPECT_EQ(nc.Double("TIME", {0}), VeStcTools_ToJuld(At(1), VeTime(VeDate(1, 1, 1950))));
+        EXPECT_EQ(nc.Float("LATITUDE", {0}), 43.5f);
+        EXPECT_EQ(nc.Float("TEMP", {0, 0}), 13.0f);
+        EXPECT_EQ(nc.Float("TEMP", {0, 1}), 14.0f);
+        EXPECT_EQ(nc.Byte("TEMP_QC", {0, 1}), 1);
+        EXPECT_EQ(nc.Char("TEMP_DM", {0, 1}), 'R');
+    }
 }
