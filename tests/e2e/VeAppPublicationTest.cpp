@@ -30,7 +30,8 @@ const char* const k_reportEnd = "<status>ko</status>\n</velmoran_function_report
 // Converts the example into `output` with the fault library preloaded; the
 // faults are "NAME=value" settings of its environment (see tests/shim).
 VeTestRun Convert(const VeTestConverter& converter, const std::string& output,
-                  const std::vector<std::string>& faults = {}, const std::function<void()>& prepare = {})
+                  const std::vector<std::string>& faults = {}, const std::function<void()>& prepare = {},
+                  const std::string& input = VeTestExample("medatlas_timeseries.txt"))
 {
     const char* asan = std::getenv("ASAN_OPTIONS");
     VeTestEnv env;
@@ -39,8 +40,7 @@ VeTestRun Convert(const VeTestConverter& converter, const std::string& output,
     env.set.insert(env.set.end(), faults.begin(), faults.end());
     env.prepare = prepare;
     return VeTestRunProgram(VE_TEST_PROGRAM,
-                            {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), output},
-                            env, converter.Dir().Path());
+                            {VeTestExample("oceansites_parameters.par"), input, output}, env, converter.Dir().Path());
 }
 
 std::string Setting(const char* name, long value) { return std::string(name) + "=" + std::to_string(value); }
@@ -256,6 +256,53 @@ TEST(VeAppPublicationTest, SymbolicLinkOutputKeepsItsLink)
         EXPECT_EQ(LinkText(output), linkText);
         EXPECT_TRUE(S_ISREG(Status(target, false).st_mode));
         EXPECT_EQ(VeTestFolderEntries(data), std::vector<std::string>{c.target});
+        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    }
+}
+
+// Memory that runs out, wherever the allocation fails, ends the run as every
+// failure does: the terminate handler's line as the report's error, status
+// "ko" and a closed report, status 255, no temporary file left beside the
+// output and the previous output untouched. The address space is limited from
+// the start, or from the first access to the input or to the temporary output.
+TEST(VeAppPublicationTest, MemoryExhaustedEndsAsARecordedFailure)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run in a limited address space";
+#endif
+    const VeTestTempDir workloads;
+    const std::string workload = workloads.File("year.txt");   // 10 series of a year of 10-minute steps: 43 MB
+    ASSERT_EQ(VeTestRunProgram(VE_TEST_BENCH_WORKLOAD, {"10", "52560", workload}).status, 0);
+    const std::string line = "[VeStcError 1.6 407] Fatal error : no catch for an exeption";
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> faults;
+        rlim_t limit;   // set before the program starts; 0 for none
+    } cases[] = {
+        {"limited from the start", {}, 150L << 20},
+        {"limited at the input", {"VE_FAULT_PATH=year.txt", Setting("VE_FAULT_AS_ROOM", 4L << 20)}, 0},
+        {"limited at the temporary output", {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_AS_ROOM", 4L << 20)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        const rlim_t limit = c.limit;
+        const VeTestRun run = Convert(
+            converter, output, c.faults,
+            [limit] {
+                const struct rlimit bounds = {limit, limit};
+                if (limit != 0) setrlimit(RLIMIT_AS, &bounds);
+            },
+            workload);
+        EXPECT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(run.err, line + "\n");
+        const std::string report = converter.Report();
+        EXPECT_EQ(VeTestReportValue(report, "error"), line);
+        EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
+        EXPECT_EQ(run.out, report);
+        EXPECT_EQ(VeTestReadFile(output), k_previous);
         EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
     }
 }

@@ -8,6 +8,9 @@
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
+//   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
+//                             the process's address space (RLIMIT_AS) to its
+//                             current size plus n bytes: memory runs out soon after
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -51,11 +55,43 @@ Function Next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
+
+// The address space the process has now, from /proc/self/statm (pages); 0 when unknown.
+long AddressSpace()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    long pages = 0;
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Applies VE_FAULT_AS_ROOM once, at the first access to a concerned file.
+void LimitAddressSpaceAt(int fd)
+{
+    static bool limited = false;
+    if (limited || Setting("VE_FAULT_AS_ROOM") <= 0 || fd <= 2 || !ConcernsDescriptor(fd)) return;
+    limited = true;
+    const long size = AddressSpace();
+    if (size <= 0) return;
+    const rlim_t limit = static_cast<rlim_t>(size + Setting("VE_FAULT_AS_ROOM"));
+    const struct rlimit bounds = {limit, limit};
+    setrlimit(RLIMIT_AS, &bounds);
+}
+}
+
+extern "C" ssize_t read(int fd, void* data, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+    LimitAddressSpaceAt(fd);
+    return next(fd, data, size);
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    LimitAddressSpaceAt(fd);
     if (fd <= 2 || !Tracked(fd) || !ConcernsDescriptor(fd)) return next(fd, data, size);
     const long room = Setting("VE_FAULT_WRITE_ROOM") - g_written[fd];
     if (Setting("VE_FAULT_WRITE_ERRNO") != 0) {
