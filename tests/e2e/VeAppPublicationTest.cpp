@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <linux/capability.h>
 #include <regex>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -303,6 +305,53 @@ TEST(VeAppPublicationTest, MemoryExhaustedEndsAsARecordedFailure)
         EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
         EXPECT_EQ(run.out, report);
         EXPECT_EQ(VeTestReadFile(output), k_previous);
+        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    }
+}
+
+// An existing output that is not a regular file (a FIFO, a device, also as the
+// target of a symbolic link) is refused with error 223 before anything is
+// written, and the node stays as it was.
+TEST(VeAppPublicationTest, OutputThatIsNotARegularFileIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        mode_t type;
+        bool throughLink;
+    } cases[] = {
+        {"FIFO", S_IFIFO, false},
+        {"character device", S_IFCHR, false},
+        {"symbolic link to a FIFO", S_IFIFO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string node = converter.Dir().File("node");
+        const dev_t device = makedev(1, 3);   // the numbers of /dev/null
+        if (mknod(node.c_str(), c.type | 0666, c.type == S_IFCHR ? device : 0) != 0) {
+            std::cout << "skipped: mknod refused for a " << c.what << "\n";
+            continue;
+        }
+        const std::string output = c.throughLink ? converter.Dir().File("out.nc") : node;
+        if (c.throughLink) {
+            ASSERT_EQ(symlink("node", output.c_str()), 0);
+        }
+        const VeTestRun run = Convert(converter, output);
+        EXPECT_EQ(run.status, 255) << run.err;
+        const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.front().number, 223);
+        EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(4, 223) + output);
+        EXPECT_EQ(VeTestReportValue(converter.Report(), "status"), "ko");
+        const struct stat status = Status(node, false);
+        EXPECT_EQ(status.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFCHR) {
+            EXPECT_EQ(status.st_rdev, device);
+        }
+        if (c.throughLink) {
+            EXPECT_EQ(LinkText(output), "node");
+        }
         EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
     }
 }
