@@ -376,6 +376,29 @@ TEST(VeAppPublicationTest, ReplacedOutputKeepsOwnerGroupAndPermissions)
     }
 }
 
+// The set-user-ID and set-group-ID bits of the replaced file are kept only with
+// its owner and group: never granted to another owner (fchown refused).
+TEST(VeAppPublicationTest, SetIdBitsAreKeptOnlyWithTheOwner)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> faults;
+        mode_t mode;
+    } cases[] = {
+        {"owner and group kept", {}, 06755},
+        {"owner and group not kept", {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_FCHOWN_ERRNO", EPERM)}, 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        ASSERT_EQ(chmod(output.c_str(), 06755), 0);
+        ExpectConverted(converter, Convert(converter, output, c.faults), output);
+        EXPECT_EQ(Status(output).st_mode & 07777, c.mode);
+    }
+}
+
 // An output name as long as a name may be still gets its temporary file.
 TEST(VeAppPublicationTest, OutputNameOfTheLongestLengthIsWritten)
 {

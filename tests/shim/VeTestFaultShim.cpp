@@ -8,6 +8,7 @@
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
+//   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
@@ -115,6 +116,16 @@ extern "C" int close(int fd)
     const int result = next(fd);
     if (signalNumber > 0) raise(signalNumber);
     return result;
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    static const auto next = Next<int (*)(int, uid_t, gid_t)>("fchown");
+    if (Setting("VE_FAULT_FCHOWN_ERRNO") > 0 && ConcernsDescriptor(fd)) {
+        errno = Setting("VE_FAULT_FCHOWN_ERRNO");
+        return -1;
+    }
+    return next(fd, owner, group);
 }
 
 extern "C" int rename(const char* from, const char* to)
