@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <linux/capability.h>
 #include <regex>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +32,8 @@ const char* const k_reportEnd = "<status>ko</status>\n</velmoran_function_report
 // Converts the example into `output` with the fault library preloaded; the
 // faults are "NAME=value" settings of its environment (see tests/shim).
 VeTestRun Convert(const VeTestConverter& converter, const std::string& output,
-                  const std::vector<std::string>& faults = {}, const std::function<void()>& prepare = {})
+                  const std::vector<std::string>& faults = {}, const std::function<void()>& prepare = {},
+                  const std::string& input = VeTestExample("medatlas_timeseries.txt"))
 {
     const char* asan = std::getenv("ASAN_OPTIONS");
     VeTestEnv env;
@@ -39,8 +42,7 @@ VeTestRun Convert(const VeTestConverter& converter, const std::string& output,
     env.set.insert(env.set.end(), faults.begin(), faults.end());
     env.prepare = prepare;
     return VeTestRunProgram(VE_TEST_PROGRAM,
-                            {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), output},
-                            env, converter.Dir().Path());
+                            {VeTestExample("oceansites_parameters.par"), input, output}, env, converter.Dir().Path());
 }
 
 std::string Setting(const char* name, long value) { return std::string(name) + "=" + std::to_string(value); }
@@ -260,6 +262,100 @@ TEST(VeAppPublicationTest, SymbolicLinkOutputKeepsItsLink)
     }
 }
 
+// Memory that runs out, wherever the allocation fails, ends the run as every
+// failure does: the terminate handler's line as the report's error, status
+// "ko" and a closed report, status 255, no temporary file left beside the
+// output and the previous output untouched. The address space is limited from
+// the start, or from the first access to the input or to the temporary output.
+TEST(VeAppPublicationTest, MemoryExhaustedEndsAsARecordedFailure)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run in a limited address space";
+#endif
+    const VeTestTempDir workloads;
+    const std::string workload = workloads.File("year.txt");   // 10 series of a year of 10-minute steps: 43 MB
+    ASSERT_EQ(VeTestRunProgram(VE_TEST_BENCH_WORKLOAD, {"10", "52560", workload}).status, 0);
+    const std::string line = "[VeStcError 1.6 407] Fatal error : no catch for an exeption";
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> faults;
+        rlim_t limit;   // set before the program starts; 0 for none
+    } cases[] = {
+        {"limited from the start", {}, 150L << 20},
+        {"limited at the input", {"VE_FAULT_PATH=year.txt", Setting("VE_FAULT_AS_ROOM", 4L << 20)}, 0},
+        {"limited at the temporary output", {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_AS_ROOM", 4L << 20)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        const rlim_t limit = c.limit;
+        const VeTestRun run = Convert(
+            converter, output, c.faults,
+            [limit] {
+                const struct rlimit bounds = {limit, limit};
+                if (limit != 0) setrlimit(RLIMIT_AS, &bounds);
+            },
+            workload);
+        EXPECT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(run.err, line + "\n");
+        const std::string report = converter.Report();
+        EXPECT_EQ(VeTestReportValue(report, "error"), line);
+        EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
+        EXPECT_EQ(run.out, report);
+        EXPECT_EQ(VeTestReadFile(output), k_previous);
+        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    }
+}
+
+// An existing output that is not a regular file (a FIFO, a device, also as the
+// target of a symbolic link) is refused with error 223 before anything is
+// written, and the node stays as it was.
+TEST(VeAppPublicationTest, OutputThatIsNotARegularFileIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        mode_t type;
+        bool throughLink;
+    } cases[] = {
+        {"FIFO", S_IFIFO, false},
+        {"character device", S_IFCHR, false},
+        {"symbolic link to a FIFO", S_IFIFO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string node = converter.Dir().File("node");
+        const dev_t device = makedev(1, 3);   // the numbers of /dev/null
+        if (mknod(node.c_str(), c.type | 0666, c.type == S_IFCHR ? device : 0) != 0) {
+            std::cout << "skipped: mknod refused for a " << c.what << "\n";
+            continue;
+        }
+        const std::string output = c.throughLink ? converter.Dir().File("out.nc") : node;
+        if (c.throughLink) {
+            ASSERT_EQ(symlink("node", output.c_str()), 0);
+        }
+        const VeTestRun run = Convert(converter, output);
+        EXPECT_EQ(run.status, 255) << run.err;
+        const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.front().number, 223);
+        EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(4, 223) + output);
+        EXPECT_EQ(VeTestReportValue(converter.Report(), "status"), "ko");
+        const struct stat status = Status(node, false);
+        EXPECT_EQ(status.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFCHR) {
+            EXPECT_EQ(status.st_rdev, device);
+        }
+        if (c.throughLink) {
+            EXPECT_EQ(LinkText(output), "node");
+        }
+        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    }
+}
+
 // The replaced file keeps its permission bits, and its owner and group when
 // the run may set them (as root).
 TEST(VeAppPublicationTest, ReplacedOutputKeepsOwnerGroupAndPermissions)
@@ -277,6 +373,29 @@ TEST(VeAppPublicationTest, ReplacedOutputKeepsOwnerGroupAndPermissions)
     if (root) {
         EXPECT_EQ(status.st_uid, 4242u);
         EXPECT_EQ(status.st_gid, 4343u);
+    }
+}
+
+// The set-user-ID and set-group-ID bits of the replaced file are kept only with
+// its owner and group: never granted to another owner (fchown refused).
+TEST(VeAppPublicationTest, SetIdBitsAreKeptOnlyWithTheOwner)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> faults;
+        mode_t mode;
+    } cases[] = {
+        {"owner and group kept", {}, 06755},
+        {"owner and group not kept", {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_FCHOWN_ERRNO", EPERM)}, 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        ASSERT_EQ(chmod(output.c_str(), 06755), 0);
+        ExpectConverted(converter, Convert(converter, output, c.faults), output);
+        EXPECT_EQ(Status(output).st_mode & 07777, c.mode);
     }
 }
 

@@ -10,6 +10,10 @@
 //                             does, then fails its writes with errno n
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
+//   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
+//   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
+//                             the process's address space (RLIMIT_AS) to its
+//                             current size plus n bytes: memory runs out soon after
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -53,11 +58,50 @@ Function Next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
+
+// The address space the process has now, from /proc/self/statm (pages); 0 when unknown.
+long AddressSpace()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    long pages = 0;
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Applies VE_FAULT_AS_ROOM once, at the first access to a concerned file.
+void LimitAddressSpaceAt(int fd)
+{
+    static bool limited = false;
+    if (limited || Setting("VE_FAULT_AS_ROOM") <= 0 || fd <= 2 || !ConcernsDescriptor(fd)) return;
+    limited = true;
+    const long size = AddressSpace();
+    if (size <= 0) return;
+    const rlim_t limit = static_cast<rlim_t>(size + Setting("VE_FAULT_AS_ROOM"));
+    const struct rlimit bounds = {limit, limit};
+    setrlimit(RLIMIT_AS, &bounds);
+}
+}
+
+extern "C" ssize_t read(int fd, void* data, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+    static bool raised = false;
+    LimitAddressSpaceAt(fd);
+    const ssize_t result = next(fd, data, size);
+    const int signalNumber = Setting("VE_FAULT_READ_END_SIGNAL");
+    if (result == 0 && signalNumber > 0 && !raised && ConcernsDescriptor(fd)) {
+        raised = true;
+        raise(signalNumber);
+    }
+    return result;
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    LimitAddressSpaceAt(fd);
     if (fd <= 2 || !Tracked(fd) || !ConcernsDescriptor(fd)) return next(fd, data, size);
     const long room = Setting("VE_FAULT_WRITE_ROOM") - g_written[fd];
     if (Setting("VE_FAULT_WRITE_ERRNO") != 0) {
@@ -83,22 +127,19 @@ extern "C" int close(int fd)
     return result;
 }
 
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    static const auto next = Next<int (*)(int, uid_t, gid_t)>("fchown");
+    if (Setting("VE_FAULT_FCHOWN_ERRNO") > 0 && ConcernsDescriptor(fd)) {
+        errno = Setting("VE_FAULT_FCHOWN_ERRNO");
+        return -1;
+    }
+    return next(fd, owner, group);
+}
+
 extern "C" int rename(const char* from, const char* to)
 {
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
     if (Concerns(to) && Setting("VE_FAULT_RENAME_SIGNAL") > 0) raise(Setting("VE_FAULT_RENAME_SIGNAL"));
     return next(from, to);
-}
-
-extern "C" ssize_t read(int fd, void* data, size_t size)
-{
-    static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
-    static bool raised = false;
-    const ssize_t result = next(fd, data, size);
-    const int signalNumber = Setting("VE_FAULT_READ_END_SIGNAL");
-    if (result == 0 && signalNumber > 0 && !raised && ConcernsDescriptor(fd)) {
-        raised = true;
-        raise(signalNumber);
-    }
-    return result;
 }

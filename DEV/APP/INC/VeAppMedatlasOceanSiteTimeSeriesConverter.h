@@ -40,7 +40,8 @@ private:
     // Adds one entry at the undefined dimension level, replacing one of the same name.
     void SetConfigValue(const std::string& name, const std::string& value);
     std::string GetConfigValue(const std::string& name) const;
-    // Error 15820 when the output path names one of the run's files.
+    // Error 15820 when the output path names one of the run's files, error 223
+    // when it names an existing file that is not a regular file.
     void CheckOutputPath() const;
 
     std::string configFile;

@@ -105,6 +105,7 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::CheckOutputPath() const
 {
     for (const std::string& path : runFiles)
         if (VeStcFile::IsSameFile(netcdfFile, path)) k_unit.Raise(__LINE__, 15820, netcdfFile);
+    VeStcFile::CheckReplaceable(netcdfFile);
 }
 
 void VeAppMedatlasOceanSiteTimeSeriesConverter::Initialize() {}

@@ -21,7 +21,8 @@ std::string VeDfaTools_ResolveLinks(const std::string& path);
 // Creates an empty file with a unique, short name ("." + the first bytes of the
 // name + ".XXXXXX") in the directory of `path`, with the owner and group of
 // `path` when the process may set them and its permission bits (or those a new
-// file gets), and registers it for removal at exit. Returns its name, or ""
+// file gets; without set-user-ID and set-group-ID when the owner and group could
+// not both be kept), and registers it for removal at exit. Returns its name, or ""
 // (errno set) when it cannot be created or when `path` is a directory.
 std::string VeDfaTools_CreateTemporaryFile(const std::string& path);
 

@@ -121,10 +121,13 @@ void TakeOverAttributes(int fd, const std::string& path)
     struct stat status;
     if (stat(path.c_str(), &status) == 0) {
         // Kept only when the process may set them; the group alone may be allowed.
-        if (fchown(fd, status.st_uid, status.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
+        const bool ownerKept = fchown(fd, status.st_uid, status.st_gid) == 0;
+        if (!ownerKept && fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
             // Neither: the new file keeps the process's own owner and group.
         }
-        fchmod(fd, status.st_mode & 07777);
+        // The set-user-ID and set-group-ID bits grant the replaced file's owner
+        // and group: never to another owner or group.
+        fchmod(fd, status.st_mode & (ownerKept ? 07777 : 01777));
         return;
     }
     const mode_t mask = umask(0);

@@ -52,6 +52,12 @@ public:
     // the file does not take whole is error 1117 (the record also on standard
     // error); the file is then given up and later pieces go to standard output only.
     void Print(const std::string& text);
+    // Ends the report of a process that cannot go on (the terminate handler, memory
+    // exhausted): the error element when `error` is given (its first `length`
+    // bytes, written as they are), status "ko" and the closing of every open
+    // element, each piece a plain write on standard output and into the file.
+    // Allocates nothing; writes nothing when no element is open.
+    void EndAfterFatalError(const char* error, std::size_t length) const noexcept;
     int IsBad() const { return bad; }
 
     // Path of the report file: directory, "/", the program's base name (cut at
@@ -70,6 +76,10 @@ public:
 private:
     std::string Indentation(std::size_t levels) const { return std::string(4 * levels, ' '); }
     void CloseFile();
+    // One piece of text written as it is on standard output and into the file;
+    // allocates nothing.
+    void WriteRaw(const char* text, std::size_t length) const noexcept;
+    void WriteRawIndentation(std::size_t levels) const noexcept;
 
     int bad;
     std::vector<std::string> tags;   // open elements, innermost last

@@ -51,7 +51,16 @@ std::string VeStcError::GetDate()
 
 void VeStcError::HandleNoCatch()
 {
-    Print("[VeStcError 1.6 407] Fatal error : no catch for an exeption\n");
+    // Reached also when memory has run out (an allocation that nothing catches,
+    // or no memory left to throw with): nothing here allocates. The report gets
+    // the line as its error, unless the run's error was offered already, then
+    // status "ko" and the closing of its open elements.
+    static const char k_line[] = "[VeStcError 1.6 407] Fatal error : no catch for an exeption\n";
+    const std::size_t length = sizeof k_line - 1;
+    if (write(STDERR_FILENO, k_line, length) < 0) {
+        // Nothing else can take it.
+    }
+    VeStc_g_report.EndAfterFatalError(VeStc_g_error.errorReported ? nullptr : k_line, length - 1);
     // quick_exit runs only the handlers registered for it (removal of a
     // half-written output), not the static destructors: the process may be in
     // any state here.

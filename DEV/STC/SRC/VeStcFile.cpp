@@ -122,6 +122,12 @@ int VeStcFile::OpenRegularFile(const std::string& path)
     return fd;
 }
 
+void VeStcFile::CheckReplaceable(const std::string& path)
+{
+    struct stat fileStatus;
+    if (stat(path.c_str(), &fileStatus) == 0 && !S_ISREG(fileStatus.st_mode)) k_unit.Raise(__LINE__, 223, path);
+}
+
 int VeStcFile::IsSameFile(const std::string& first, const std::string& second)
 {
     struct stat a, b;

@@ -5,6 +5,8 @@
 #include "VeStcError.h"
 #include "VeStcTools.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <sys/time.h>
 #include <unistd.h>
@@ -98,6 +100,7 @@ void VeStcReport::IncrementLevel(const std::string& name)
 {
     k_unit.Trace(__LINE__, 1108, [&] {
         const std::string element = ElementName(name);
+        tags.reserve(tags.size() + 1);   // an element printed is always among the open ones
         Print(Indentation(tags.size()) + "<" + element + ">\n");
         tags.push_back(element);
     });
@@ -107,9 +110,11 @@ void VeStcReport::DecrementLevel()
 {
     k_unit.Trace(__LINE__, 1110, [&] {
         if (tags.empty()) k_unit.Raise(__LINE__, 1109);
-        const std::string name = tags.back();
+        // Composed before the element leaves the open ones: a composition that
+        // fails (memory exhausted) leaves it open for EndAfterFatalError to close.
+        const std::string line = Indentation(tags.size() - 1) + "</" + tags.back() + ">\n";
         tags.pop_back();
-        Print(Indentation(tags.size()) + "</" + name + ">\n");
+        Print(line);
     });
 }
 
@@ -186,4 +191,61 @@ void VeStcReport::Print(const std::string& text)
         VeStc_g_error.Send(k_unit.SystemId(), k_unit.Location(__LINE__), 1117, path, 1);
         throw VeStc_e_Error(-1);
     });
+}
+
+namespace
+{
+// Writes the whole text to the descriptor, as far as it takes it.
+void WriteAll(int fd, const char* text, std::size_t length) noexcept
+{
+    while (length > 0) {
+        const ssize_t written = write(fd, text, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+}
+
+void VeStcReport::WriteRaw(const char* text, std::size_t length) const noexcept
+{
+    WriteAll(STDOUT_FILENO, text, length);
+    if (file != nullptr) WriteAll(fileno(file), text, length);
+}
+
+void VeStcReport::WriteRawIndentation(std::size_t levels) const noexcept
+{
+    static const char k_spaces[] = "                                ";
+    for (std::size_t left = 4 * levels; left > 0;) {
+        const std::size_t piece = left < sizeof k_spaces - 1 ? left : sizeof k_spaces - 1;
+        WriteRaw(k_spaces, piece);
+        left -= piece;
+    }
+}
+
+void VeStcReport::EndAfterFatalError(const char* error, std::size_t length) const noexcept
+{
+    if (tags.empty()) return;
+    // Every piece of text written so far was flushed at once (Print), so plain
+    // writes follow it in order.
+    const auto element = [this](const char* name, const char* value, std::size_t valueLength) {
+        WriteRawIndentation(tags.size());
+        WriteRaw("<", 1);
+        WriteRaw(name, std::strlen(name));
+        WriteRaw(">", 1);
+        WriteRaw(value, valueLength);
+        WriteRaw("</", 2);
+        WriteRaw(name, std::strlen(name));
+        WriteRaw(">\n", 2);
+    };
+    if (error != nullptr) element(VeStc_k_errorTag, error, length);
+    element(VeStc_k_statusTag, VeStc_k_statusNok, std::strlen(VeStc_k_statusNok));
+    for (std::size_t level = tags.size(); level > 0; --level) {
+        const std::string& name = tags[level - 1];
+        WriteRawIndentation(level - 1);
+        WriteRaw("</", 2);
+        WriteRaw(name.data(), name.size());
+        WriteRaw(">\n", 2);
+    }
 }

@@ -263,3 +263,36 @@ TEST(VeStcReportTest, PieceTheFileDoesNotTakeIs1117AndTheFileIsGivenUp)
     EXPECT_EQ(content.find("<?xml version=\"1.0\"?>\n<velmoran_function_report>\n"), 0u);
     EXPECT_EQ(content.find("after"), std::string::npos);
 }
+
+// The end written for a process that cannot go on closes every open element,
+// innermost first, after the error (when given) and status "ko"; with no open
+// element it writes nothing.
+TEST(VeStcReportTest, EndAfterFatalErrorClosesEveryOpenElement)
+{
+    VeTestTempDir dir;
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeTime::SetReferenceZoneUtc();
+        VeStcReport report;
+        report.EndAfterFatalError("before", 6);
+        report.Initialize(dir.Path(), "conv");
+        report.Begin("f", "c", JulySeventh());
+        report.IncrementLevel("series");
+        report.IncrementLevel("sensor");
+        report.EndAfterFatalError("no memory left", 9);
+    });
+    const std::string expected = "<?xml version=\"1.0\"?>\n"
+                                 "<velmoran_function_report>\n"
+                                 "    <function>f</function>\n"
+                                 "    <comment>c</comment>\n"
+                                 "    <date>07/07/2009 09:59:16</date>\n"
+                                 "    <series>\n"
+                                 "        <sensor>\n"
+                                 "            <error>no memory</error>\n"
+                                 "            <status>ko</status>\n"
+                                 "        </sensor>\n"
+                                 "    </series>\n"
+                                 "</velmoran_function_report>\n";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(OnlyFileContent(dir), expected);
+}
