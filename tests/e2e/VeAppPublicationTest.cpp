@@ -35,14 +35,7 @@ VeTestRun Convert(const VeTestConverter& converter, const std::string& output,
                   const std::vector<std::string>& faults = {}, const std::function<void()>& prepare = {},
                   const std::string& input = VeTestExample("medatlas_timeseries.txt"))
 {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    VeTestEnv env;
-    env.set = {"VELMORAN_CONF=" + converter.ConfPath(), "LD_PRELOAD=" VE_TEST_FAULT_SHIM,
-               std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-    env.set.insert(env.set.end(), faults.begin(), faults.end());
-    env.prepare = prepare;
-    return VeTestRunProgram(VE_TEST_PROGRAM,
-                            {VeTestExample("oceansites_parameters.par"), input, output}, env, converter.Dir().Path());
+    return converter.RunWithFaults({VeTestExample("oceansites_parameters.par"), input, output}, faults, prepare);
 }
 
 std::string Setting(const char* name, long value) { return std::string(name) + "=" + std::to_string(value); }

@@ -61,14 +61,8 @@ int RunBlockedAndSignal(const VeTestConverter& converter, const std::vector<int>
 VeTestRun ConvertWithFaults(const VeTestConverter& converter, const std::string& input,
                             const std::vector<std::string>& faults)
 {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    VeTestEnv env;
-    env.set = {"VELMORAN_CONF=" + converter.ConfPath(), "LD_PRELOAD=" VE_TEST_FAULT_SHIM,
-               std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-    env.set.insert(env.set.end(), faults.begin(), faults.end());
-    return VeTestRunProgram(VE_TEST_PROGRAM,
-                            {VeTestExample("oceansites_parameters.par"), input, converter.Dir().File("out.nc")}, env,
-                            converter.Dir().Path());
+    return converter.RunWithFaults({VeTestExample("oceansites_parameters.par"), input, converter.Dir().File("out.nc")},
+                                   faults);
 }
 }
 

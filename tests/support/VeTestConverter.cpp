@@ -1,5 +1,6 @@
 #include "VeTestConverter.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -19,6 +20,18 @@ VeTestRun VeTestConverter::Run(const std::vector<std::string>& args) const
 {
     VeTestEnv env;
     env.set.push_back("VELMORAN_CONF=" + ConfPath());
+    return VeTestRunProgram(VE_TEST_PROGRAM, args, env, dir_.Path());
+}
+
+VeTestRun VeTestConverter::RunWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& faults,
+                                        const std::function<void()>& prepare) const
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    VeTestEnv env;
+    env.set = {"VELMORAN_CONF=" + ConfPath(), "LD_PRELOAD=" VE_TEST_FAULT_SHIM,
+               std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+    env.set.insert(env.set.end(), faults.begin(), faults.end());
+    env.prepare = prepare;
     return VeTestRunProgram(VE_TEST_PROGRAM, args, env, dir_.Path());
 }
 

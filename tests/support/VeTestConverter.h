@@ -6,6 +6,7 @@
 
 #include "VeTestSupport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
 
     // Runs the program with VELMORAN_CONF set to the folder's configuration.
     VeTestRun Run(const std::vector<std::string>& args) const;
+    // The same with the fault library preloaded; the faults are "NAME=value"
+    // settings of its environment (see tests/shim).
+    VeTestRun RunWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& faults,
+                            const std::function<void()>& prepare = {}) const;
     std::string Log() const { return VeTestReadFile(LogPath()); }
     // Content of the one report file of the folder ("" when there is none).
     std::string Report() const;
