@@ -160,6 +160,9 @@ TEST(VeAppInputIntegrityTest, ReportOnAFullDiskIsAnError)
     EXPECT_EQ(shown[0].number, 1117);
     struct stat status;
     EXPECT_NE(stat(in.output.c_str(), &status), 0);   // the run stopped before the output
+    // The folder took no byte of the report; its copy on standard output is whole.
+    EXPECT_EQ(VeTestXmlComplaint(run.out), "") << run.out;
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
 }
 
 TEST(VeAppInputIntegrityTest, InputsThatMayNeverEndAreRefusedBeforeTheyAreRead)

@@ -11,25 +11,14 @@
 
 namespace
 {
-const char* const k_xmlParser = "/usr/bin/xmllint";   // Debian package libxml2-utils
-
-// What the XML parser says of the text as a document: empty when it is well-formed.
-std::string XmlComplaint(const std::string& text)
-{
-    VeTestTempDir dir;
-    const VeTestRun run = VeTestRunProgram(k_xmlParser, {"--noout", dir.Write("report.xml", text)});
-    if (run.status == 0) return "";
-    return run.err.empty() ? "xmllint status " + std::to_string(run.status) : run.err;
-}
-
 // The report file and its echo parse, and they are the same text.
 void ExpectWellFormedReport(const VeTestConverter& converter, const VeTestRun& run)
 {
     const std::string report = converter.Report();
     ASSERT_FALSE(report.empty());
-    EXPECT_EQ(XmlComplaint(report), "") << report;
+    EXPECT_EQ(VeTestXmlComplaint(report), "") << report;
     EXPECT_EQ(run.out, report);
-    EXPECT_EQ(XmlComplaint(run.out), "") << run.out;
+    EXPECT_EQ(VeTestXmlComplaint(run.out), "") << run.out;
 }
 
 std::string ExampleParameters() { return VeTestExample("oceansites_parameters.par"); }

@@ -1,6 +1,7 @@
 #include "VeTestRunReport.h"
 
 #include "VeStcCatManager.h"
+#include "VeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -24,6 +25,15 @@ std::string VeTestReportValue(const std::string& report, const std::string& name
         if (e.first == name) values.push_back(e.second);
     EXPECT_EQ(values.size(), 1u) << "element " << name << " in\n" << report;
     return values.size() == 1 ? values[0] : "";
+}
+
+std::string VeTestXmlComplaint(const std::string& text)
+{
+    static const char* const k_xmlParser = "/usr/bin/xmllint";   // Debian package libxml2-utils
+    VeTestTempDir dir;
+    const VeTestRun run = VeTestRunProgram(k_xmlParser, {"--noout", dir.Write("report.xml", text)});
+    if (run.status == 0) return "";
+    return run.err.empty() ? "xmllint status " + std::to_string(run.status) : run.err;
 }
 
 namespace

@@ -12,6 +12,10 @@ std::vector<std::pair<std::string, std::string>> VeTestReportElements(const std:
 // The value of the one element of that name ("" and a test failure when it is not there once).
 std::string VeTestReportValue(const std::string& report, const std::string& name);
 
+// What an XML parser (xmllint) says of the text as a document: empty when it is
+// well-formed.
+std::string VeTestXmlComplaint(const std::string& text);
+
 // Texts of the build's compiled catalogues.
 std::string VeTestInfoText(int systemId, int number);
 std::string VeTestErrorText(int systemId, int number);

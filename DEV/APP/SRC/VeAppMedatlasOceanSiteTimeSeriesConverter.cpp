@@ -87,13 +87,9 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::Run(int argc, char** argv)
         }
         VeAppProcess::Run();
     } catch (VeStc_e_Error&) {
-        try {
-            VeStc_g_report.AddStatus(0);
-            VeStc_g_report.End();
-        } catch (VeStc_e_Error&) {
-            // A report that failed itself (full disk) has sent its own records;
-            // the run's trace and its error still follow.
-        }
+        // A report that fails itself (full disk) sends its own records; the
+        // run's trace and its error still follow.
+        VeStc_g_report.EndAsFailed();
         k_unit.Send(218, 15808);
         throw;
     }

@@ -47,11 +47,7 @@ std::string TrimTrailingBlanks(std::string text)
 
 // The run report's end when a failing call ends the process at once, as the
 // converter's handler would end it.
-void EndReportAsFailed()
-{
-    VeStc_g_report.AddStatus(0);
-    VeStc_g_report.End();
-}
+void EndReportAsFailed() { VeStc_g_report.EndAsFailed(); }
 }
 
 // ---------------------------------------------------------------- life cycle

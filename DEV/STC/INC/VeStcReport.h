@@ -36,8 +36,14 @@ public:
     // Writes the declaration, opens the root and adds function, comment and date
     // (the current time when the given one is invalid).
     void Begin(const std::string& function, const std::string& comment, const VeTime& time);
-    // Closes every open element, innermost first.
+    // Closes every open element, innermost first. The end held back since status
+    // "ok" is written out here: into the report file first, then, once the file
+    // has taken it whole, on standard output.
     void End();
+    // Ends the report of a failed run: status "ko", then the closing of every
+    // open element. A report file that fails on one of them has sent its records
+    // and the rest still reaches standard output; nothing is raised.
+    void EndAsFailed();
     void IncrementLevel(const std::string& name);
     void DecrementLevel();
     void AddValue(const std::string& name, const std::string& value);
@@ -46,17 +52,21 @@ public:
     void AddWarning(const std::string& text);
     // Writes an error element only while an element is open; otherwise nothing.
     void AddError(const std::string& text);
-    // "ok" for 1, "ko" for any other value.
+    // "ok" for 1, "ko" for any other value. From "ok" on, the report's end is held
+    // back until End: a run that fails before then (an error, memory exhausted)
+    // drops it and ends with "ko" instead, so that the report never holds two
+    // statuses, nor an "ok" that the run's exit status contradicts.
     void AddStatus(int status);
     // Writes the text on standard output and into the report file. A piece that
     // the file does not take whole is error 1117 (the record also on standard
     // error); the file is then given up and later pieces go to standard output only.
     void Print(const std::string& text);
     // Ends the report of a process that cannot go on (the terminate handler, memory
-    // exhausted): the error element when `error` is given (its first `length`
-    // bytes, written as they are), status "ko" and the closing of every open
-    // element, each piece a plain write on standard output and into the file.
-    // Allocates nothing; writes nothing when no element is open.
+    // exhausted): the root's opening when only the declaration is out, the error
+    // element when `error` is given (its first `length` bytes, written as they
+    // are), status "ko" unless a status is out already, and the closing of every
+    // open element, each piece a plain write on standard output and into the
+    // file. Allocates nothing; writes nothing before Begin or after End.
     void EndAfterFatalError(const char* error, std::size_t length) const noexcept;
     int IsBad() const { return bad; }
 
@@ -76,15 +86,39 @@ public:
 private:
     std::string Indentation(std::size_t levels) const { return std::string(4 * levels, ' '); }
     void CloseFile();
+    // Writes the text into the report file and flushes it; false when the file
+    // did not take it whole.
+    bool WriteToFile(const std::string& text);
+    // Gives up a report file that refused a piece (later pieces go to standard
+    // output only), sends 1117 and raises.
+    [[noreturn]] void GiveUpFile(int line);
+    // Writes the end held back since status "ok" (see AddStatus).
+    void ReleaseHeldEnd();
+    // Forgets the end held back since status "ok": the elements open at that
+    // status are open again.
+    void DropHeldEnd() noexcept;
+    // The open elements as the written report stands: while the end is held
+    // back, those open when status "ok" was added.
+    const std::vector<std::string>& WrittenTags() const noexcept { return holding ? tagsAtOk : tags; }
     // One piece of text written as it is on standard output and into the file;
     // allocates nothing.
     void WriteRaw(const char* text, std::size_t length) const noexcept;
     void WriteRawIndentation(std::size_t levels) const noexcept;
+    // An opening ("<") or closing ("</") line of an element.
+    void WriteRawTag(const char* start, const char* name, std::size_t nameLength,
+                     std::size_t levels) const noexcept;
+    void WriteRawElement(std::size_t levels, const char* name, const char* value,
+                         std::size_t valueLength) const noexcept;
 
     int bad;
     std::vector<std::string> tags;   // open elements, innermost last
     std::FILE* file;                 // owned; none until Initialize succeeds
     std::string path;                // of the report file
+    int declared;                    // 1 from the declaration until End closes the root
+    int statusWritten;               // 1 once a status line has gone out
+    int holding;                     // 1 while the end after status "ok" is held back
+    std::string heldEnd;             // that end, composed as it would have been written
+    std::vector<std::string> tagsAtOk;   // the open elements when status "ok" was added
 };
 
 extern VeStcReport VeStc_g_report;

@@ -43,7 +43,7 @@ std::string Format(const char* format, Value value)
 }
 }
 
-VeStcReport::VeStcReport() : bad(1), file(nullptr) { bad = 0; }
+VeStcReport::VeStcReport() : bad(1), file(nullptr), declared(0), statusWritten(0), holding(0) { bad = 0; }
 
 VeStcReport::~VeStcReport() { CloseFile(); }
 
@@ -80,11 +80,24 @@ void VeStcReport::Begin(const std::string& function, const std::string& comment,
 {
     k_unit.Trace(__LINE__, 1105, [&] {
         if (!tags.empty()) k_unit.Raise(__LINE__, 1102);
-        Print(VeStc_k_xmlHeader);
-        IncrementLevel(VeStc_k_reportTag);
-        AddValue(VeStc_k_functionTag, function);
-        AddValue(VeStc_k_commentTag, comment);
-        AddValue(VeStc_k_dateTag, (time.IsValid() ? time : VeTime()).Format(VeStc_k_dateFormat));
+        // A report file that refuses a piece is given up (Print); the pieces
+        // after it still go to standard output, whose copy stays whole.
+        bool fileFailed = false;
+        const auto piece = [&fileFailed](auto&& write) {
+            try {
+                write();
+            } catch (VeStc_e_Error&) {
+                fileFailed = true;
+            }
+        };
+        declared = 1;
+        statusWritten = 0;
+        piece([&] { Print(VeStc_k_xmlHeader); });
+        piece([&] { IncrementLevel(VeStc_k_reportTag); });
+        piece([&] { AddValue(VeStc_k_functionTag, function); });
+        piece([&] { AddValue(VeStc_k_commentTag, comment); });
+        piece([&] { AddValue(VeStc_k_dateTag, (time.IsValid() ? time : VeTime()).Format(VeStc_k_dateFormat)); });
+        if (fileFailed) throw VeStc_e_Error(-1);
     });
 }
 
@@ -92,17 +105,68 @@ void VeStcReport::End()
 {
     k_unit.Trace(__LINE__, 1107, [&] {
         if (tags.empty()) k_unit.Raise(__LINE__, 1106);
-        while (!tags.empty()) DecrementLevel();
+        // As in Begin: after a piece the file refused, the closing lines still
+        // reach standard output.
+        bool fileFailed = false;
+        while (!tags.empty()) {
+            try {
+                DecrementLevel();
+            } catch (VeStc_e_Error&) {
+                fileFailed = true;
+            }
+        }
+        if (holding) ReleaseHeldEnd();
+        declared = 0;
+        if (fileFailed) throw VeStc_e_Error(-1);
     });
+}
+
+void VeStcReport::EndAsFailed()
+{
+    try {
+        AddStatus(0);
+    } catch (VeStc_e_Error&) {
+    }
+    try {
+        if (!tags.empty()) End();
+    } catch (VeStc_e_Error&) {
+    }
+}
+
+void VeStcReport::ReleaseHeldEnd()
+{
+    // The file first: an end it refuses never reaches standard output, where the
+    // run's failure then writes "ko" in place of "ok".
+    if (file != nullptr && !WriteToFile(heldEnd)) {
+        DropHeldEnd();
+        GiveUpFile(__LINE__);
+    }
+    std::cout << heldEnd << std::flush;
+    holding = 0;
+    statusWritten = 1;
+    heldEnd.clear();
+    tagsAtOk.clear();
+}
+
+void VeStcReport::DropHeldEnd() noexcept
+{
+    if (!holding) return;
+    tags.swap(tagsAtOk);
+    tagsAtOk.clear();
+    heldEnd.clear();
+    holding = 0;
 }
 
 void VeStcReport::IncrementLevel(const std::string& name)
 {
     k_unit.Trace(__LINE__, 1108, [&] {
         const std::string element = ElementName(name);
-        tags.reserve(tags.size() + 1);   // an element printed is always among the open ones
-        Print(Indentation(tags.size()) + "<" + element + ">\n");
+        const std::string line = Indentation(tags.size()) + "<" + element + ">\n";
+        // Open before its line is printed: a line that reached standard output
+        // but not the file it was refused by is an open element all the same.
+        tags.reserve(tags.size() + 1);
         tags.push_back(element);
+        Print(line);
     });
 }
 
@@ -145,7 +209,9 @@ void VeStcReport::AddValue(const std::string& name, const std::string& value)
     k_unit.Trace(__LINE__, 1112, [&] {
         if (tags.empty()) k_unit.Raise(__LINE__, 1111);
         const std::string element = ElementName(name);
-        Print(Indentation(tags.size()) + "<" + element + ">" + Escape(value) + "</" + element + ">\n");
+        const std::string line = Indentation(tags.size()) + "<" + element + ">" + Escape(value) + "</" + element + ">\n";
+        if (!holding && element == VeStc_k_statusTag) statusWritten = 1;
+        Print(line);
     });
 }
 
@@ -167,6 +233,7 @@ void VeStcReport::AddWarning(const std::string& text)
 void VeStcReport::AddError(const std::string& text)
 {
     k_unit.Trace(__LINE__, 1114, [&] {
+        DropHeldEnd();
         if (!tags.empty()) AddValue(VeStc_k_errorTag, text);
     });
 }
@@ -174,6 +241,15 @@ void VeStcReport::AddError(const std::string& text)
 void VeStcReport::AddStatus(int status)
 {
     k_unit.Trace(__LINE__, 1115, [&] {
+        if (status != 1) {
+            DropHeldEnd();
+        } else if (!holding && !tags.empty()) {
+            std::vector<std::string> open = tags;
+            heldEnd.clear();
+            heldEnd.reserve(4096);
+            tagsAtOk.swap(open);
+            holding = 1;
+        }
         AddValue(VeStc_k_statusTag, status == 1 ? VeStc_k_statusOk : VeStc_k_statusNok);
     });
 }
@@ -181,16 +257,28 @@ void VeStcReport::AddStatus(int status)
 void VeStcReport::Print(const std::string& text)
 {
     k_unit.Trace(__LINE__, 1116, [&] {
+        if (holding) {
+            heldEnd += text;
+            return;
+        }
         std::cout << text << std::flush;
-        if (file == nullptr) return;
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        if (std::fflush(file) == 0 && written) return;
-        // Given up before the record is sent, so that the error element the
-        // channel may offer goes to standard output instead of failing again.
-        CloseFile();
-        VeStc_g_error.Send(k_unit.SystemId(), k_unit.Location(__LINE__), 1117, path, 1);
-        throw VeStc_e_Error(-1);
+        if (file != nullptr && !WriteToFile(text)) GiveUpFile(__LINE__);
     });
+}
+
+bool VeStcReport::WriteToFile(const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written;
+}
+
+void VeStcReport::GiveUpFile(int line)
+{
+    // Given up before the record is sent, so that the error element the
+    // channel may offer goes to standard output instead of failing again.
+    CloseFile();
+    VeStc_g_error.Send(k_unit.SystemId(), k_unit.Location(line), 1117, path, 1);
+    throw VeStc_e_Error(-1);
 }
 
 namespace
@@ -224,28 +312,40 @@ void VeStcReport::WriteRawIndentation(std::size_t levels) const noexcept
     }
 }
 
+void VeStcReport::WriteRawTag(const char* start, const char* name, std::size_t nameLength,
+                              std::size_t levels) const noexcept
+{
+    WriteRawIndentation(levels);
+    WriteRaw(start, std::strlen(start));
+    WriteRaw(name, nameLength);
+    WriteRaw(">\n", 2);
+}
+
+void VeStcReport::WriteRawElement(std::size_t levels, const char* name, const char* value,
+                                  std::size_t valueLength) const noexcept
+{
+    WriteRawIndentation(levels);
+    WriteRaw("<", 1);
+    WriteRaw(name, std::strlen(name));
+    WriteRaw(">", 1);
+    WriteRaw(value, valueLength);
+    WriteRaw("</", 2);
+    WriteRaw(name, std::strlen(name));
+    WriteRaw(">\n", 2);
+}
+
 void VeStcReport::EndAfterFatalError(const char* error, std::size_t length) const noexcept
 {
-    if (tags.empty()) return;
+    if (!declared) return;
     // Every piece of text written so far was flushed at once (Print), so plain
-    // writes follow it in order.
-    const auto element = [this](const char* name, const char* value, std::size_t valueLength) {
-        WriteRawIndentation(tags.size());
-        WriteRaw("<", 1);
-        WriteRaw(name, std::strlen(name));
-        WriteRaw(">", 1);
-        WriteRaw(value, valueLength);
-        WriteRaw("</", 2);
-        WriteRaw(name, std::strlen(name));
-        WriteRaw(">\n", 2);
-    };
-    if (error != nullptr) element(VeStc_k_errorTag, error, length);
-    element(VeStc_k_statusTag, VeStc_k_statusNok, std::strlen(VeStc_k_statusNok));
-    for (std::size_t level = tags.size(); level > 0; --level) {
-        const std::string& name = tags[level - 1];
-        WriteRawIndentation(level - 1);
-        WriteRaw("</", 2);
-        WriteRaw(name.data(), name.size());
-        WriteRaw(">\n", 2);
-    }
+    // writes follow it in order; an end held back since status "ok" is left out.
+    const std::vector<std::string>& open = WrittenTags();
+    const bool rootOpenedHere = open.empty();   // memory ran out between the declaration and the root
+    if (rootOpenedHere) WriteRawTag("<", VeStc_k_reportTag, std::strlen(VeStc_k_reportTag), 0);
+    const std::size_t levels = rootOpenedHere ? 1 : open.size();
+    if (error != nullptr) WriteRawElement(levels, VeStc_k_errorTag, error, length);
+    if (!statusWritten) WriteRawElement(levels, VeStc_k_statusTag, VeStc_k_statusNok, std::strlen(VeStc_k_statusNok));
+    if (rootOpenedHere) WriteRawTag("</", VeStc_k_reportTag, std::strlen(VeStc_k_reportTag), 0);
+    for (std::size_t level = open.size(); level > 0; --level)
+        WriteRawTag("</", open[level - 1].data(), open[level - 1].size(), level - 1);
 }

@@ -2,13 +2,16 @@
 #include "VeStcError.h"
 #include "VeStcReport.h"
 #include "VeTestChild.h"
+#include "VeTestRunReport.h"
 #include "VeTestSupport.h"
 
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +40,63 @@ std::string OnlyFileContent(const VeTestTempDir& dir)
 
 // 2009-07-07 09:59:16 UTC.
 VeTime JulySeventh() { return VeTime(VeDate(7, 7, 2009), 9, 59, 16); }
+
+// Allocations left before memory runs out: from then on every allocation of the
+// process fails, as when the address space is exhausted. Negative: no limit.
+long g_allocationsLeft = -1;
+
+// Number of times the text occurs in the report.
+std::size_t Occurrences(const std::string& report, const std::string& text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = report.find(text); at != std::string::npos; at = report.find(text, at + 1)) ++count;
+    return count;
+}
+
+// A report ended by any run, as the echo on standard output and the file must
+// stand: well-formed, with exactly one status, "ok" for a run that ended with 0
+// and "ko" for any other.
+void ExpectOneStatusAgreeingWith(int exitStatus, const std::string& report, const std::string& what)
+{
+    EXPECT_EQ(VeTestXmlComplaint(report), "") << what << "\n" << report;
+    EXPECT_EQ(Occurrences(report, "<status>"), 1u) << what << "\n" << report;
+    const char* const status = exitStatus == 0 ? "<status>ok</status>" : "<status>ko</status>";
+    EXPECT_EQ(Occurrences(report, status), 1u) << what << ", exit " << exitStatus << "\n" << report;
+}
+}
+
+// Every allocation of this test program goes through here, so that a test can
+// make memory run out at any point of a run.
+void* operator new(std::size_t size)
+{
+    if (g_allocationsLeft == 0) throw std::bad_alloc();
+    if (g_allocationsLeft > 0) --g_allocationsLeft;
+    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+
+// The blocks come from malloc above, whatever the compiler infers from the names.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+namespace
+{
+// Runs a run's steps in a child process in which nothing catches an exception
+// that leaves them: it ends the process through the terminate handler, as in the
+// program.
+VeTestRun RunWithoutCatch(const std::function<void()>& steps)
+{
+    return VeTestRunInChild([&] {
+        try {
+            steps();
+        } catch (...) {
+            std::terminate();
+        }
+    });
+}
 }
 
 TEST(VeStcReportTest, WholeReportGoesToTheFileAndToStandardOutput)
@@ -53,8 +113,8 @@ TEST(VeStcReportTest, WholeReportGoesToTheFileAndToStandardOutput)
         report.DecrementLevel();
         report.AddWarning("check <this> & that");
         report.AddError("failed");
-        report.AddStatus(1);
         for (int status : {0, 2, -1}) report.AddStatus(status);
+        report.AddStatus(1);
         report.End();
     });
     const std::string expected = "<?xml version=\"1.0\"?>\n"
@@ -68,10 +128,10 @@ TEST(VeStcReportTest, WholeReportGoesToTheFileAndToStandardOutput)
                                  "    </series>\n"
                                  "    <warning>check &lt;this&gt; &amp; that</warning>\n"
                                  "    <error>failed</error>\n"
+                                 "    <status>ko</status>\n"
+                                 "    <status>ko</status>\n"
+                                 "    <status>ko</status>\n"
                                  "    <status>ok</status>\n"
-                                 "    <status>ko</status>\n"
-                                 "    <status>ko</status>\n"
-                                 "    <status>ko</status>\n"
                                  "</velmoran_function_report>\n";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -295,4 +355,67 @@ TEST(VeStcReportTest, EndAfterFatalErrorClosesEveryOpenElement)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(OnlyFileContent(dir), expected);
+}
+
+// A run that fails once status "ok" is added ends with "ko" alone: the end held
+// back since "ok" is dropped.
+TEST(VeStcReportTest, FailureAfterStatusOkLeavesOnlyKo)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> fail;   // runs after status "ok" and one more element
+    } cases[] = {
+        {"an error", [] {
+             VeStc_g_error.Send(4, "VeStcReportTest 1.1 1", 1103, "late");
+             VeStc_g_report.EndAsFailed();
+         }},
+        {"memory exhausted", [] { throw std::bad_alloc(); }},
+    };
+    for (const auto& c : cases) {
+        VeTestTempDir dir;
+        const VeTestRun run = RunWithoutCatch([&] {
+            VeStc_g_report.Initialize(dir.Path(), "conv");
+            VeStc_g_report.Begin("f", "c", VeTime());
+            VeStc_g_report.IncrementLevel("series");
+            VeStc_g_report.AddStatus(1);
+            VeStc_g_report.AddValue("count", 3);
+            c.fail();
+        });
+        ExpectOneStatusAgreeingWith(1, run.out, c.what);
+        EXPECT_EQ(run.out.find("<count>"), std::string::npos) << c.what << "\n" << run.out;
+        EXPECT_NE(run.out.find("        <status>ko</status>\n    </series>\n</velmoran_function_report>\n"),
+                  std::string::npos)
+            << c.what << "\n" << run.out;
+        EXPECT_EQ(OnlyFileContent(dir), run.out) << c.what;
+    }
+}
+
+// Memory running out at any allocation of a run, between the declaration and
+// the root element and after status "ok" among them, leaves a well-formed report
+// with one status that agrees with the exit status, on standard output and in
+// the file alike.
+TEST(VeStcReportTest, MemoryRunningOutAnywhereLeavesOneStatus)
+{
+    bool completed = false;
+    for (long allowed = 0; !completed && allowed < 1000; ++allowed) {
+        VeTestTempDir dir;
+        const VeTestRun run = RunWithoutCatch([&] {
+            VeStc_g_report.Initialize(dir.Path(), "conv");
+            g_allocationsLeft = allowed;
+            VeStc_g_report.Begin("f", "c", JulySeventh());
+            VeStc_g_report.AddWarning("w");
+            VeStc_g_report.AddStatus(1);
+            VeStc_g_report.AddValue("platform", "99XX");
+            VeStc_g_report.AddValue("count", 6);
+            VeStc_g_report.End();
+            g_allocationsLeft = -1;
+        });
+        const std::string what = std::to_string(allowed) + " allocations";
+        ASSERT_TRUE(run.status == 0 || run.status == 255) << what << ": " << run.status << run.err;
+        ExpectOneStatusAgreeingWith(run.status, run.out, what);
+        EXPECT_EQ(OnlyFileContent(dir), run.out) << what;
+        completed = run.status == 0;
+    }
+    EXPECT_TRUE(completed);
 }
