@@ -63,10 +63,10 @@ VeDatMeasure FindMeasure(const std::vector<VeDatMeasure>& measures, std::uint32_
     return VeDatMeasure();
 }
 
-// Widens [min, max] to x when x is defined.
+// Widens [min, max] to x when x is defined and a number.
 void Widen(double& min, double& max, double x)
 {
-    if (x == VeDat_k_undefinedDouble) return;
+    if (x == VeDat_k_undefinedDouble || std::isnan(x)) return;
     if (min == VeDat_k_undefinedDouble || x < min) min = x;
     if (max == VeDat_k_undefinedDouble || x > max) max = x;
 }
@@ -210,17 +210,18 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDimensionsFromProfiles(const s
 // list order: a depth not met before joins the list with the record's flag; one
 // met before is only marked as met in this profile, unless it already was,
 // which ends the placement by depth, as a record without a depth does. Once
-// that has ended nothing more is noted.
+// that has ended only a NaN depth is still noted: it ends the run in either
+// layout.
 void VeDfaOceanSiteTimeSeriesFile::DepthScan::Add(const VeDatMeasure& depth, std::size_t profile)
 {
-    if (!placeable) return;
     const double value = depth.GetValue();
-    if (value == VeDat_k_undefinedDouble) {
-        placeable = 0;
-        return;
-    }
     if (std::isnan(value)) {
         if (!std::isnan(notANumber)) notANumber = value;
+        return;
+    }
+    if (!placeable) return;
+    if (value == VeDat_k_undefinedDouble) {
+        placeable = 0;
         return;
     }
     const auto known = index.find(value);
@@ -240,8 +241,9 @@ void VeDfaOceanSiteTimeSeriesFile::DepthScan::Add(const VeDatMeasure& depth, std
 // the index of its own depth. When a record has no depth, or two records of one
 // profile share a depth, no such axis places every record apart: the records
 // then go by their order in the profile, DEPTH stays undefined, and the run
-// report gets a warning. A NaN depth has no index on any axis: it ends the run
-// here, before the arrays of a grid sized by the depths are made.
+// report gets a warning. A NaN depth has no index on any axis and is no sensor
+// depth a file may hold: it ends the run here, in both layouts, before the
+// arrays of a grid sized by the depths are made.
 void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const DepthScan& depthScan, int& depthCount,
                                                                     std::vector<double>& depths,
                                                                     std::vector<char>& flags)
@@ -250,11 +252,11 @@ void VeDfaOceanSiteTimeSeriesFile::ComputeDistinctDepthFromProfiles(const DepthS
         depths.clear();
         flags.clear();
         depthIndex.clear();
+        if (std::isnan(depthScan.notANumber)) k_unit.Raise(__LINE__, 5231, BoundText(depthScan.notANumber));
         if (!depthScan.placeable) {
             WarnDepthsWithoutAxis();
             return;
         }
-        if (std::isnan(depthScan.notANumber)) k_unit.Raise(__LINE__, 5231, BoundText(depthScan.notANumber));
         std::vector<std::pair<double, char>> axis = depthScan.depths;
         std::stable_sort(axis.begin(), axis.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& d : axis) {

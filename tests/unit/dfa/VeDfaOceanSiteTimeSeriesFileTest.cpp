@@ -12,7 +12,9 @@
 #include "VeTestNetCdf.h"
 #include "VeTestSupport.h"
 
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -319,6 +321,52 @@ TEST_F(WriterFixture, RecordsWithoutSeparateDepthsGoByTheirOrderWithAWarning)
         EXPECT_EQ(nc.Float("TEMP", {1, 0}), 12.0f) << c.what;
         EXPECT_EQ(nc.Float("TEMP", {1, 1}), 13.0f) << c.what;
     }
+}
+
+// A NaN sensor depth ends the run with 5231 in both layouts, by depth and by
+// position: met before or after what sends the records by position.
+TEST_F(WriterFixture, NaNSensorDepthEndsTheRunInBothLayouts)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        double first, second, third;   // depths: profile 1, then two records of profile 2
+    } cases[] = {{"by depth", 10.0, nan, 20.0},
+                 {"a depth twice in one profile, then NaN", 10.0, 30.0, 30.0},
+                 {"NaN, then a depth twice in one profile", nan, 30.0, 30.0},
+                 {"a record without a depth, then NaN", VeDat_k_undefinedDouble, 30.0, nan}};
+    for (const auto& c : cases) {
+        profiles.clear();
+        SeriesRecord(Profile(At(1)), 11.0, c.first);
+        VeDatProfile& p = Profile(At(2));
+        SeriesRecord(p, 12.0, c.second);
+        SeriesRecord(p, 13.0, c.third);
+        if (!std::isnan(c.first) && !std::isnan(c.second) && !std::isnan(c.third))
+            SeriesRecord(Profile(At(3)), 14.0, nan);
+        const VeTestRun run = Write();
+        EXPECT_EQ(run.status, 255) << c.what;
+        const std::vector<VeTestRecord> records = VeTestParseRecords(run.err);
+        ASSERT_FALSE(records.empty()) << c.what;
+        EXPECT_EQ(records[0].number, 5231) << c.what;
+        EXPECT_EQ(records[0].textAndDetail.substr(records[0].textAndDetail.size() - 3), "nan") << c.what;
+        EXPECT_EQ(Count(run.out, "<warning>"), 0) << c.what << run.out;   // none of records by position
+    }
+}
+
+// A NaN vertical value that ends no run (a pressure, where no record has a
+// depth) stays out of the vertical bounds, also as the first value met.
+TEST_F(WriterFixture, NaNPressureStaysOutOfTheVerticalBounds)
+{
+    Record(Profile(At(1)), {VeDatMeasure("PRES", std::numeric_limits<double>::quiet_NaN(), '1'),
+                            VeDatMeasure("TEMP", 13.0, '1')});
+    Record(Profile(At(2)), {VeDatMeasure("PRES", 20.0, '1'), VeDatMeasure("TEMP", 14.0, '1')});
+    Record(Profile(At(3)), {VeDatMeasure("PRES", 25.0, '1'), VeDatMeasure("TEMP", 15.0, '1')});
+    const VeTestRun run = Write();
+    ASSERT_EQ(run.status, 0) << run.err;
+    VeTestNetCdf nc(path);
+    EXPECT_EQ(nc.AttText("", "geospatial_vertical_min"), "20");
+    EXPECT_EQ(nc.AttText("", "geospatial_vertical_max"), "25");
 }
 
 // The last profile, undated, still has a TIME row for its values.
