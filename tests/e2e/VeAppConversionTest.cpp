@@ -322,3 +322,36 @@ TEST(VeAppConversionTest, SensorDepthThatIsNotANumberEndsTheRunInBoundedMemory)
     // The grid of 4000 x 4000 cells would take about half a gigabyte.
     EXPECT_LT(run.peakResidentKb, 128L * 1024) << "kilobytes";
 }
+
+// A record has an "Errno" line only when a failed system call is part of its
+// cause: a system error number that an earlier call left set (the fault library
+// leaves one at start-up) reaches no record of a failure the program found itself.
+TEST(VeAppConversionTest, RecordsCarryNoLeftoverSystemError)
+{
+    VeTestMedatlasFile nanDepth = VeTestMedatlasFileDefault();
+    VeTestPut(nanDepth.series[0].sensorDepth, 14, "   nan");
+    const struct
+    {
+        const char* what;
+        VeTestMedatlasFile file;
+        std::vector<std::string> options;
+        int number;
+    } cases[] = {
+        {"a rejected argument", VeTestMedatlasFileDefault(), {"-x"}, 15808},
+        {"a format deviation", FileWithDeviations(), {}, 15813},
+        {"a NaN sensor depth", nanDepth, {}, 5231},
+    };
+    for (const auto& c : cases) {
+        VeTestConverter converter;
+        std::vector<std::string> args = {ExampleParameters(), c.file.Write(converter.Dir()),
+                                         converter.Dir().File("out.nc")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const VeTestRun run = converter.RunWithFaults(args, {"VE_FAULT_STALE_ERRNO=13"});
+        EXPECT_EQ(run.status, 255) << c.what << run.err;
+        const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+        ASSERT_FALSE(records.empty()) << c.what << run.err;
+        EXPECT_EQ(records[0].number, c.number) << c.what;
+        for (const VeTestRecord& record : records)
+            EXPECT_EQ(record.errnoValue, 0) << c.what << ": record " << record.number;
+    }
+}

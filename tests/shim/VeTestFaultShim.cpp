@@ -14,6 +14,9 @@
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
+//   VE_FAULT_STALE_ERRNO=n    (any file) leaves the system error number at n
+//                             when the library is loaded, as a call that failed
+//                             harmlessly during start-up leaves it
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -142,4 +145,9 @@ extern "C" int rename(const char* from, const char* to)
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
     if (Concerns(to) && Setting("VE_FAULT_RENAME_SIGNAL") > 0) raise(Setting("VE_FAULT_RENAME_SIGNAL"));
     return next(from, to);
+}
+
+__attribute__((constructor)) static void LeaveStaleErrno()
+{
+    if (Setting("VE_FAULT_STALE_ERRNO") > 0) errno = Setting("VE_FAULT_STALE_ERRNO");
 }

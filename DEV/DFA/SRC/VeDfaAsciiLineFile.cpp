@@ -5,6 +5,7 @@
 
 #include "VeStcError.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,7 +48,7 @@ void VeDfaAsciiLineFile::Open(VeDfaAsciiLineFile_e_openMode mode)
         } else {
             open(fileName.c_str(), StreamMode(mode));
         }
-        if (bad() || fail()) k_unit.Raise(__LINE__, 3100, fileName);
+        if (bad() || fail()) k_unit.RaiseFailedCall(__LINE__, 3100, fileName);
         currentLine = "";
         lineNumber = (mode == VeDfaAsciiLineFile_k_read) ? 0 : 1;
     });
@@ -115,7 +116,10 @@ void VeDfaAsciiLineFile::CheckInput() const
     if (input.GetError() == 0 && !input.IsLineTooLong()) return;
     // The line being read is the one after the last line read.
     const std::string where = fileName + " (line : " + std::to_string(lineNumber + 1) + ")";
-    if (input.GetError() != 0) k_unit.Raise(__LINE__, 3120, where + " : " + std::strerror(input.GetError()));
+    if (input.GetError() != 0) {
+        errno = input.GetError();   // the failed read's own, whatever ran since
+        k_unit.RaiseFailedCall(__LINE__, 3120, where + " : " + std::strerror(errno));
+    }
     k_unit.Raise(__LINE__, 3121, where);
 }
 

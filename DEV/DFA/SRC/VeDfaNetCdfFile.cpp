@@ -86,7 +86,7 @@ void VeDfaNetCdfFile::OpenNamed(const std::string& path, const std::string& mode
         filePath = path;
         failed = 0;
     } catch (VeStc_e_Error&) {
-        k_unit.Send(__LINE__, 102, mode + " " + path);
+        k_unit.SendFailedCall(__LINE__, 102, mode + " " + path);
         throw;
     }
 }
@@ -153,7 +153,7 @@ void VeDfaNetCdfFile::Publish(const std::string& temporary, const std::string& t
     if (temporary.empty()) return;   // written in place
     if (VeDfaTools_PublishTemporaryFile(temporary, target) != 0) {
         VeDfaTools_RemoveTemporaryFile(temporary);
-        k_unit.Raise(__LINE__, 5230, target);
+        k_unit.RaiseFailedCall(__LINE__, 5230, target);
     }
 }
 
@@ -175,7 +175,7 @@ void VeDfaNetCdfFile::Fail(const char* routine, int status) const
     // The record and the report's end may fail in turn: the status stays 3.
     try {
         errno = status > 0 ? status : 0;   // the library's positive statuses are system errors
-        k_unit.Send(__LINE__, 106, std::string(routine) + ": " + message + ", " + filePath);
+        k_unit.SendFailedCall(__LINE__, 106, std::string(routine) + ": " + message + ", " + filePath);
         EndReportAsFailed();
     } catch (...) {
     }

@@ -59,7 +59,8 @@ extern VeStcError VeStc_g_error;
 // The sending unit of a source file: its system id and location prefix
 // ("<unit name> <version>"). Every class states its numbers through one of these:
 //   static const VeStcUnit k_unit(4, "VeStcLogFile 1.3");
-//   k_unit.Raise(__LINE__, 301, name);                      // detection
+//   k_unit.Raise(__LINE__, 304);                            // detection
+//   k_unit.RaiseFailedCall(__LINE__, 301, name);            // detection after a failed call
 //   return k_unit.Trace(__LINE__, 308, [&] { ... });         // handler of a method
 //   bad = !k_unit.Guard(__LINE__, 309, [&] { ... });         // handler of a constructor
 class VeStcUnit
@@ -74,10 +75,17 @@ public:
     // "<prefix> <line>", or the prefix alone for k_noLine.
     std::string Location(int line) const;
 
-    // Sends one record without raising.
+    // Sends one record without raising, for a failure that no failed system or
+    // library call causes (a check of the program's own, a trace): a system error
+    // number that an earlier call left behind is cleared first, so that the
+    // record carries no "Errno" line that a reader would take for its cause.
     void Send(int line, int number, const std::string& detail = "") const;
+    // The same for a failure that a system or library call has just caused: the
+    // record carries the system error number as that call left it.
+    void SendFailedCall(int line, int number, const std::string& detail = "") const;
     // Detection: sends the record, then throws VeStc_e_Error.
     [[noreturn]] void Raise(int line, int number, const std::string& detail = "") const;
+    [[noreturn]] void RaiseFailedCall(int line, int number, const std::string& detail = "") const;
 
     // Handler of a method: runs the body; a VeStc_e_Error leaving it gets the
     // trace record (empty detail) and is thrown again.

@@ -146,11 +146,23 @@ std::string VeStcUnit::Location(int line) const
 
 void VeStcUnit::Send(int line, int number, const std::string& detail) const
 {
+    errno = 0;
+    SendFailedCall(line, number, detail);
+}
+
+void VeStcUnit::SendFailedCall(int line, int number, const std::string& detail) const
+{
     VeStc_g_error.Send(systemId_, Location(line), number, detail);
 }
 
 void VeStcUnit::Raise(int line, int number, const std::string& detail) const
 {
     Send(line, number, detail);
+    throw VeStc_e_Error(-1);
+}
+
+void VeStcUnit::RaiseFailedCall(int line, int number, const std::string& detail) const
+{
+    SendFailedCall(line, number, detail);
     throw VeStc_e_Error(-1);
 }

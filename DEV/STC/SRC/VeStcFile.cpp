@@ -50,7 +50,7 @@ static std::string BuildCommand(const std::string& command, std::initializer_lis
 static int RunCommand(const std::string& command)
 {
     const int status = std::system(command.c_str());
-    if (status == -1) k_unit.Raise(__LINE__, 208, command);
+    if (status == -1) k_unit.RaiseFailedCall(__LINE__, 208, command);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -58,7 +58,7 @@ VeStcFile::VeStcFile(const std::string& path) : name(path), bad(1), status()
 {
     const bool built = k_unit.Guard(__LINE__, 203, [&] {
         if (name.empty()) k_unit.Raise(__LINE__, 201);
-        if (stat(name.c_str(), &status) != 0) k_unit.Raise(__LINE__, 202, name);
+        if (stat(name.c_str(), &status) != 0) k_unit.RaiseFailedCall(__LINE__, 202, name);
     });
     bad = built ? 0 : 1;
 }
@@ -139,7 +139,7 @@ void VeStcFile::FileToString(const std::string& path, std::string& text)
 {
     k_unit.Trace(__LINE__, 206, [&] {
         const int fd = OpenRegularFile(path);
-        if (fd < 0) k_unit.Raise(__LINE__, 205, path);
+        if (fd < 0) k_unit.RaiseFailedCall(__LINE__, 205, path);
         // Read into a scratch text so that a failing read leaves the caller's
         // text as it was; a file that grows past the limit while it is read is
         // refused like one that was too large from the start.
@@ -152,7 +152,7 @@ void VeStcFile::FileToString(const std::string& path, std::string& text)
             content.append(chunk, static_cast<std::string::size_type>(n));
         }
         ::close(fd);
-        if (n < 0) k_unit.Raise(__LINE__, 222, path);
+        if (n < 0) k_unit.RaiseFailedCall(__LINE__, 222, path);
         if (static_cast<long>(content.size()) > k_maxTextSize) k_unit.Raise(__LINE__, 224, path);
         text.swap(content);
     });
@@ -162,12 +162,12 @@ void VeStcFile::StringToFile(const std::string& path, const std::string& text)
 {
     k_unit.Trace(__LINE__, 207, [&] {
         std::ofstream out(path.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!out.good()) k_unit.Raise(__LINE__, 205, path);
+        if (!out.good()) k_unit.RaiseFailedCall(__LINE__, 205, path);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
         // A full disk or a failing close would otherwise leave a short file
         // behind a call that looked successful.
-        if (!out.good()) k_unit.Raise(__LINE__, 221, path);
+        if (!out.good()) k_unit.RaiseFailedCall(__LINE__, 221, path);
     });
 }
 

@@ -36,7 +36,7 @@ void VeStcFileConf::Load()
     SetByFile(path);
     std::string include;
     if (!FindBloc(VeStc_k_include, include)) return;
-    if (!VeStcDirectory::Exists(include)) k_unit.Raise(__LINE__, 108, include);
+    if (!VeStcDirectory::Exists(include)) k_unit.RaiseFailedCall(__LINE__, 108, include);
     // A main file whose last line has no newline would otherwise run on into the
     // included file's first line (a trailing comment line would swallow it).
     if (!text.empty() && text.back() != '\n') text += '\n';

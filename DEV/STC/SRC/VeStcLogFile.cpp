@@ -15,7 +15,7 @@ VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName)
 {
     const bool usable = k_unit.Guard(91, 302, [&] {
         std::FILE* check = std::fopen(name.c_str(), "ab");
-        if (check == nullptr) k_unit.Raise(72, 301, name);
+        if (check == nullptr) k_unit.RaiseFailedCall(72, 301, name);
         std::fclose(check);
     });
     bad = usable ? 0 : 1;
@@ -35,7 +35,7 @@ void VeStcLogFile::AddMessage(const std::string& text)
         Open();
         if (!WriteWhole(text)) {
             bad = 1;
-            k_unit.Raise(161, 307);
+            k_unit.RaiseFailedCall(161, 307);
         }
         Close();
     });
@@ -64,7 +64,7 @@ void VeStcLogFile::Open()
         descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
         if (descriptor < 0) {
             bad = 1;
-            k_unit.Raise(225, 301);
+            k_unit.RaiseFailedCall(225, 301);
         }
     });
 }

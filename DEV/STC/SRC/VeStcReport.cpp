@@ -72,7 +72,7 @@ void VeStcReport::Initialize(const std::string& directory, const std::string& pr
         path = MakeFileName(directory, programPath, VeTime::FromUnix(now.tv_sec), now.tv_usec, getpid());
         CloseFile();
         file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) k_unit.Raise(__LINE__, 1103, path);
+        if (file == nullptr) k_unit.RaiseFailedCall(__LINE__, 1103, path);
     });
 }
 

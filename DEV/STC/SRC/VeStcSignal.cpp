@@ -79,7 +79,7 @@ bool Arm(int signalNumber, VeStcSignal::Handler handler)
 void ArmAll(const std::vector<int>& signals, VeStcSignal::Handler handler, int failureLine)
 {
     for (int signalNumber : signals)
-        if (!Arm(signalNumber, handler)) k_unit.Raise(failureLine, 402);
+        if (!Arm(signalNumber, handler)) k_unit.RaiseFailedCall(failureLine, 402);
 }
 
 // The ignored signals in the order they are set; the platform's real-time
@@ -120,7 +120,7 @@ bool ChangeOne(int how, int signalNumber)
 
 void ChangeMask(int how, int signalNumber, int failureLine)
 {
-    if (!ChangeOne(how, signalNumber)) k_unit.Raise(failureLine, 412);
+    if (!ChangeOne(how, signalNumber)) k_unit.RaiseFailedCall(failureLine, 412);
 }
 
 // Holding and releasing SIGCHLD: the result is not looked at.
@@ -172,7 +172,7 @@ void VeStcSignal::ArmerSignauxIgnores()
 {
     k_unit.Trace(370, 403, [] {
         for (int signalNumber : IgnoredSignals())
-            if (!Install(signalNumber, SIG_IGN, 0)) k_unit.Raise(357, 402);
+            if (!Install(signalNumber, SIG_IGN, 0)) k_unit.RaiseFailedCall(357, 402);
     });
 }
 
@@ -195,14 +195,14 @@ void VeStcSignal::ArmerSignalFinFils(ChildExit childExit)
         // delivery starts the reaper, which installs itself again.
         const bool set = childExit != nullptr ? Install(SIGCHLD, ReagirFinFils, SA_RESETHAND | SA_NODEFER)
                                               : Install(SIGCHLD, SIG_DFL, 0);
-        if (!set) k_unit.Raise(630, 406);
+        if (!set) k_unit.RaiseFailedCall(630, 406);
     });
 }
 
 void VeStcSignal::ArmerSignal(int signalNumber, Handler handler)
 {
     k_unit.Trace(702, 409, [&] {
-        if (!Install(signalNumber, handler, 0)) k_unit.Raise(691, 408, VeStcTools_ToString(signalNumber, "%d"));
+        if (!Install(signalNumber, handler, 0)) k_unit.RaiseFailedCall(691, 408, VeStcTools_ToString(signalNumber, "%d"));
     });
 }
 
@@ -223,7 +223,7 @@ void VeStcSignal::DeliverPendingThenHold()
     sigemptyset(&endSignals);
     sigaddset(&endSignals, SIGPIPE);
     sigaddset(&endSignals, SIGTERM);
-    if (sigprocmask(SIG_BLOCK, &endSignals, &previous) != 0) k_unit.Raise(__LINE__, 412);
+    if (sigprocmask(SIG_BLOCK, &endSignals, &previous) != 0) k_unit.RaiseFailedCall(__LINE__, 412);
     // Looked at once blocked: a signal arriving meanwhile is either noted already or held.
     if (!HasPending()) return;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -270,14 +270,14 @@ void SigDebloquer(int signalNumber)
 void VeStcSignal::SigFixerMasque(VeStcSigMask* mask)
 {
     k_unit.Trace(1105, 415, [&] {
-        if (sigprocmask(SIG_SETMASK, mask, nullptr) != 0) k_unit.Raise(1094, 412);
+        if (sigprocmask(SIG_SETMASK, mask, nullptr) != 0) k_unit.RaiseFailedCall(1094, 412);
     });
 }
 
 void VeStcSignal::SigLireMasque(VeStcSigMask* mask)
 {
     k_unit.Trace(1153, 416, [&] {
-        if (sigprocmask(SIG_BLOCK, nullptr, mask) != 0) k_unit.Raise(1142, 412);
+        if (sigprocmask(SIG_BLOCK, nullptr, mask) != 0) k_unit.RaiseFailedCall(1142, 412);
     });
 }
 
@@ -290,7 +290,7 @@ void VeStcSignal::SigPoserHandler(int signalNumber, NoArgHandler handler)
         g_noArgHandlers[signalNumber] = handler;
         if (!Install(signalNumber, handler != nullptr ? CallNoArgHandler : SIG_DFL, 0)) {
             g_noArgHandlers[signalNumber] = before;
-            k_unit.Raise(1212, 417);
+            k_unit.RaiseFailedCall(1212, 417);
         }
     });
 }
@@ -304,7 +304,7 @@ VeStcSignal::Proc VeStcSignal::SigPoserProc(int signalNumber, Proc proc, int)
         struct sigaction previous;
         if (!Install(signalNumber, proc != nullptr ? CallProc : SIG_DFL, 0, &previous)) {
             g_procs[signalNumber] = before;
-            k_unit.Raise(1286, 417);
+            k_unit.RaiseFailedCall(1286, 417);
         }
         if (previous.sa_handler == CallProc) return before;
         if (previous.sa_handler == CallNoArgHandler)
@@ -320,7 +320,7 @@ void VeStcSignal::SigSetITimer(long milliseconds)
         timer.it_interval.tv_sec = milliseconds / 1000;
         timer.it_interval.tv_usec = (milliseconds % 1000) * 1000;
         timer.it_value = timer.it_interval;
-        if (setitimer(ITIMER_REAL, &timer, nullptr) != 0) k_unit.Raise(1348, 420);
+        if (setitimer(ITIMER_REAL, &timer, nullptr) != 0) k_unit.RaiseFailedCall(1348, 420);
     });
 }
 
@@ -335,7 +335,7 @@ void VeStcSignal::ReagirFinFils(int)
         const pid_t child = wait(&status);
         // The child of a system() call is reaped by system() itself before its
         // SIGCHLD gets through: no child left to wait for is not a failure.
-        if (child == -1 && errno != ECHILD) k_unit.Raise(1408, 422);
+        if (child == -1 && errno != ECHILD) k_unit.RaiseFailedCall(1408, 422);
         if (child != -1 && _q_reactionFinFils != nullptr) {
             // Bits 8 to 15 of the status as a signed 8-bit value: exit code 255 is -1.
             const int byte = (status >> 8) & 0xFF;

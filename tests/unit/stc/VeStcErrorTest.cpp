@@ -1,9 +1,13 @@
+#include "VeStcCatManager.h"
 #include "VeStcError.h"
+#include "VeTestChild.h"
 #include "VeTestSupport.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 TEST(VeStcErrorTest, ComposesTheRecordLines)
 {
@@ -63,6 +67,51 @@ TEST(VeStcErrorTest, TraceConventionSendsDetectionThenTraces)
     EXPECT_EQ(records[1].number, 1003);
     EXPECT_EQ(records[1].textAndDetail, "");
     EXPECT_EQ(records[2].location, "VeStcTest 1.1 300");
+}
+
+// A failure the program finds itself, and every trace, gets no "Errno" line from
+// a system error number an earlier call left set; a failure a call has just
+// caused keeps that call's number.
+TEST(VeStcErrorTest, OnlyAFailedCallGivesTheRecordItsErrnoLine)
+{
+    const struct
+    {
+        const char* what;
+        void (*send)();
+        std::vector<int> errnoValues;   // of the records, in order
+    } cases[] = {
+        {"a check of the program's own", [] { k_unit.Send(10, 1002); }, {0}},
+        {"a failed call", [] { k_unit.SendFailedCall(10, 1002); }, {EACCES}},
+        {"a raised check and its trace", [] { (void)Outer(); }, {0, 0}},
+        {"a raised failed call and its trace",
+         [] { k_unit.Trace(20, 1003, [] { k_unit.RaiseFailedCall(10, 1002); }); }, {EACCES, 0}},
+    };
+    for (const auto& c : cases) {
+        VeTestStderrCapture capture;
+        errno = EACCES;
+        try {
+            c.send();
+        } catch (VeStc_e_Error&) {
+        }
+        std::vector<int> values;
+        for (const VeTestRecord& record : VeTestParseRecords(capture.Stop())) values.push_back(record.errnoValue);
+        EXPECT_EQ(values, c.errnoValues) << c.what;
+        EXPECT_EQ(errno, 0) << c.what;
+    }
+}
+
+// A catalogue lookup that fails (a message the catalogue does not hold) leaves
+// the system error number as it found it.
+TEST(VeStcErrorTest, CatalogueLookupKeepsTheSystemErrorNumber)
+{
+    const VeTestRun run = VeTestRunInChild([] {
+        VeStc_g_catManager.Initialize(VE_TEST_CAT_DIR, VE_TEST_CAT_LANG);
+        errno = EACCES;
+        VeStc_g_catManager.GetError(4, 99999);
+        VeStc_g_catManager.GetError(4, 301);
+        _exit(errno == EACCES ? 0 : 1);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(VeStcErrorTest, GuardKeepsTheObjectBadWithoutRethrow)
