@@ -1,6 +1,7 @@
 #include "VeTestRunReport.h"
 
 #include "VeStcCatManager.h"
+#include "VeTestConverter.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -24,6 +25,24 @@ std::string VeTestReportValue(const std::string& report, const std::string& name
         if (e.first == name) values.push_back(e.second);
     EXPECT_EQ(values.size(), 1u) << "element " << name << " in\n" << report;
     return values.size() == 1 ? values[0] : "";
+}
+
+std::string VeTestXmlComplaint(const std::string& text)
+{
+    static const char* const xmlParser = "/usr/bin/xmllint";   // Debian package libxml2-utils
+    VeTestTempDir dir;
+    const VeTestRun run = VeTestRunProgram(xmlParser, {"--noout", dir.Write("report.xml", text)});
+    if (run.status == 0) return "";
+    return run.err.empty() ? "xmllint status " + std::to_string(run.status) : run.err;
+}
+
+void VeTestExpectWellFormedReport(const VeTestConverter& converter, const VeTestRun& run)
+{
+    const std::string report = converter.Report();
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(VeTestXmlComplaint(report), "") << report;
+    EXPECT_EQ(run.out, report);
+    EXPECT_EQ(VeTestXmlComplaint(run.out), "") << run.out;
 }
 
 namespace
