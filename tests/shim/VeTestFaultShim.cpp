@@ -14,6 +14,12 @@
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
+//   VE_FAULT_SEGV_IN=routine  raises SIGSEGV inside the first call of that netCDF
+//                             routine (nc_enddef, nc_redef, nc_sync, nc_close),
+//                             as a fault in the library does; a later call of
+//                             any of these or of nc_abort is a second fault,
+//                             which ends the process by SIGSEGV whatever its
+//                             disposition (a line on standard error tells it)
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -143,3 +149,49 @@ extern "C" int rename(const char* from, const char* to)
     if (Concerns(to) && Setting("VE_FAULT_RENAME_SIGNAL") > 0) raise(Setting("VE_FAULT_RENAME_SIGNAL"));
     return next(from, to);
 }
+
+namespace
+{
+bool g_faultedInLibrary = false;
+
+// The library is not to be called again once it faulted: a second fault, as a
+// library left midway would give, that no handler can take.
+[[noreturn]] void FaultAgain(const char* routine)
+{
+    static const char k_text[] = "VeTestFaultShim: netCDF called after its fault: ";
+    if (write(STDERR_FILENO, k_text, sizeof k_text - 1) < 0 || write(STDERR_FILENO, routine, std::strlen(routine)) < 0 ||
+        write(STDERR_FILENO, "\n", 1) < 0) {
+    }
+    signal(SIGSEGV, SIG_DFL);
+    sigset_t segv;
+    sigemptyset(&segv);
+    sigaddset(&segv, SIGSEGV);
+    sigprocmask(SIG_UNBLOCK, &segv, nullptr);   // a handler left by a throw keeps it blocked
+    raise(SIGSEGV);
+    _exit(128 + SIGSEGV);
+}
+
+int NetCdfCall(const char* routine, int (*next)(int), int ncid)
+{
+    if (g_faultedInLibrary) FaultAgain(routine);
+    const char* faulting = std::getenv("VE_FAULT_SEGV_IN");
+    if (faulting != nullptr && std::strcmp(faulting, routine) == 0) {
+        g_faultedInLibrary = true;
+        raise(SIGSEGV);
+    }
+    return next(ncid);
+}
+}
+
+#define VE_SHIM_NETCDF(routine)                                                                                        \
+    extern "C" int routine(int ncid)                                                                                   \
+    {                                                                                                                  \
+        static const auto next = Next<int (*)(int)>(#routine);                                                         \
+        return NetCdfCall(#routine, next, ncid);                                                                       \
+    }
+VE_SHIM_NETCDF(nc_enddef)
+VE_SHIM_NETCDF(nc_redef)
+VE_SHIM_NETCDF(nc_sync)
+VE_SHIM_NETCDF(nc_close)
+VE_SHIM_NETCDF(nc_abort)
+#undef VE_SHIM_NETCDF
