@@ -15,11 +15,11 @@
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
 //   VE_FAULT_SEGV_IN=routine  raises SIGSEGV inside the first call of that netCDF
-//                             routine (nc_enddef, nc_redef, nc_sync, nc_close),
-//                             as a fault in the library does; a later call of
-//                             any of these or of nc_abort is a second fault,
-//                             which ends the process by SIGSEGV whatever its
-//                             disposition (a line on standard error tells it)
+//                             routine (nc_enddef, nc_redef, nc_sync, nc_close or
+//                             nc_abort), as a fault in the library does; a later
+//                             call of any of them is a second fault, which ends
+//                             the process by SIGSEGV whatever its disposition (a
+//                             line on standard error tells it)
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -158,9 +158,11 @@ bool g_faultedInLibrary = false;
 // library left midway would give, that no handler can take.
 [[noreturn]] void FaultAgain(const char* routine)
 {
-    static const char k_text[] = "VeTestFaultShim: netCDF called after its fault: ";
-    if (write(STDERR_FILENO, k_text, sizeof k_text - 1) < 0 || write(STDERR_FILENO, routine, std::strlen(routine)) < 0 ||
-        write(STDERR_FILENO, "\n", 1) < 0) {
+    char line[128];
+    const int length =
+        std::snprintf(line, sizeof line, "VeTestFaultShim: netCDF called after its fault: %s\n", routine);
+    if (length > 0 && write(STDERR_FILENO, line, static_cast<size_t>(length)) < 0) {
+        // The fault follows all the same.
     }
     signal(SIGSEGV, SIG_DFL);
     sigset_t segv;

@@ -200,8 +200,9 @@ private:
     // stays untouched), else commits the run and moves the file into place.
     void Publish(const std::string& temporary, const std::string& target);
 
-    // Calls the library routine; every call into the library passes here. After
-    // a fault inside the library, no call is made any more (see the source).
+    // Calls the library routine: every call into the library passes here, but
+    // for the lookup of its message texts. After a fault inside the library, no
+    // call is made any more (see the source).
     template <class... Parameters, class... Arguments>
     int Library(int (*routine)(Parameters...), Arguments... arguments) const;
     [[noreturn]] void Fail(const char* routine, int status) const;
