@@ -2,8 +2,8 @@
 // noted while the output is written or moved into place, a file-size limit, a
 // full disk, a hangup, and the output paths that publication by rename has to
 // respect (symbolic links, owner, group and permissions, long names, a folder
-// the run may not write). Faults are injected by a library preloaded into the
-// program (tests/shim).
+// the run may not write), and a fault inside the netCDF library. Faults are
+// injected by a library preloaded into the program (tests/shim).
 #include "VeTestConverter.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
@@ -297,6 +297,32 @@ TEST(VeAppPublicationTest, MemoryExhaustedEndsAsARecordedFailure)
         EXPECT_EQ(VeTestReportValue(report, "error"), line);
         EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
         EXPECT_EQ(run.out, report);
+        EXPECT_EQ(VeTestReadFile(output), k_previous);
+        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    }
+}
+
+// A fault inside a netCDF library call (memory that runs out under it gives
+// SIGSEGV there) ends the run as that signal does: record 15800, a well-formed
+// report with status "ko", status 255, no temporary file left and the previous
+// output untouched. The library, stopped midway, is not called again: the fault
+// library turns any later call into a second fault that kills the process. The
+// fault comes while the file is written, then at the close's flush.
+TEST(VeAppPublicationTest, FaultInsideTheLibraryEndsTheRunWithoutCallingItAgain)
+{
+    for (const char* routine : {"nc_enddef", "nc_sync"}) {
+        SCOPED_TRACE(routine);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        const VeTestRun run = Convert(converter, output, {std::string("VE_FAULT_SEGV_IN=") + routine});
+        EXPECT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.front().number, 15800);
+        EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(1, 15800) + std::to_string(SIGSEGV));
+        VeTestExpectWellFormedReport(converter, run);
+        EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
         EXPECT_EQ(VeTestReadFile(output), k_previous);
         EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
     }

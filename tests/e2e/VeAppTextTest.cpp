@@ -11,16 +11,6 @@
 
 namespace
 {
-// The report file and its echo parse, and they are the same text.
-void ExpectWellFormedReport(const VeTestConverter& converter, const VeTestRun& run)
-{
-    const std::string report = converter.Report();
-    ASSERT_FALSE(report.empty());
-    EXPECT_EQ(VeTestXmlComplaint(report), "") << report;
-    EXPECT_EQ(run.out, report);
-    EXPECT_EQ(VeTestXmlComplaint(run.out), "") << run.out;
-}
-
 std::string ExampleParameters() { return VeTestExample("oceansites_parameters.par"); }
 }
 
@@ -43,7 +33,7 @@ TEST(VeAppTextTest, InstitutionTextsOfAnyBytesConvert)
         f.header3 = std::string("XX ") + c.institution;
         const VeTestRun run = converter.Run({ExampleParameters(), f.Write(converter.Dir()), output});
         ASSERT_EQ(run.status, 0) << c.what << converter.Log();
-        ExpectWellFormedReport(converter, run);
+        VeTestExpectWellFormedReport(converter, run);
         EXPECT_EQ(VeTestReportValue(converter.Report(), VeTestInfoText(1, 15814)), c.reported) << c.what;
         VeTestNetCdf file(output);
         ASSERT_TRUE(file.IsOpen()) << c.what;
@@ -60,7 +50,7 @@ TEST(VeAppTextTest, RunWithoutCataloguesWritesAReportThatParses)
     const VeTestRun run =
         converter.Run({ExampleParameters(), VeTestMedatlasFileDefault().Write(converter.Dir()), output});
     EXPECT_EQ(run.status, 0) << converter.Log();
-    ExpectWellFormedReport(converter, run);
+    VeTestExpectWellFormedReport(converter, run);
     // The labels could not be read: their elements carry a fixed name.
     EXPECT_NE(converter.Report().find("\n    <unnamed>"), std::string::npos) << converter.Report();
 }
@@ -81,7 +71,7 @@ TEST(VeAppTextTest, CodeThatCannotNameAVariableEndsTheRunWithItsRecord)
     EXPECT_EQ(records[0].systemId, 6);
     EXPECT_EQ(records[0].number, 5233);
     EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 5233) + "TE/P");
-    ExpectWellFormedReport(converter, run);
+    VeTestExpectWellFormedReport(converter, run);
     const std::string report = converter.Report();
     EXPECT_NE(report.find("    <error>" + VeTestErrorText(6, 5233) + "TE/P</error>\n"), std::string::npos) << report;
     EXPECT_NE(report.find("    <status>ko</status>\n</velmoran_function_report>\n"), std::string::npos) << report;
@@ -103,5 +93,5 @@ TEST(VeAppTextTest, FailedRunEndsWithATraceThatBlamesNoArgument)
     EXPECT_EQ(records.back().textAndDetail, VeTestErrorText(1, 15808));
     EXPECT_EQ(records.back().textAndDetail.find("-no_check"), std::string::npos);
     EXPECT_EQ(records.back().textAndDetail.find("must"), std::string::npos);
-    ExpectWellFormedReport(converter, run);
+    VeTestExpectWellFormedReport(converter, run);
 }

@@ -17,6 +17,12 @@
 //   VE_FAULT_STALE_ERRNO=n    (any file) leaves the system error number at n
 //                             when the library is loaded, as a call that failed
 //                             harmlessly during start-up leaves it
+//   VE_FAULT_SEGV_IN=routine  raises SIGSEGV inside the first call of that netCDF
+//                             routine (nc_enddef, nc_redef, nc_sync, nc_close or
+//                             nc_abort), as a fault in the library does; a later
+//                             call of any of them is a second fault, which ends
+//                             the process by SIGSEGV whatever its disposition (a
+//                             line on standard error tells it)
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -146,6 +152,54 @@ extern "C" int rename(const char* from, const char* to)
     if (Concerns(to) && Setting("VE_FAULT_RENAME_SIGNAL") > 0) raise(Setting("VE_FAULT_RENAME_SIGNAL"));
     return next(from, to);
 }
+
+namespace
+{
+bool g_faultedInLibrary = false;
+
+// The library is not to be called again once it faulted: a second fault, as a
+// library left midway would give, that no handler can take.
+[[noreturn]] void FaultAgain(const char* routine)
+{
+    char line[128];
+    const int length =
+        std::snprintf(line, sizeof line, "VeTestFaultShim: netCDF called after its fault: %s\n", routine);
+    if (length > 0 && write(STDERR_FILENO, line, static_cast<size_t>(length)) < 0) {
+        // The fault follows all the same.
+    }
+    signal(SIGSEGV, SIG_DFL);
+    sigset_t segv;
+    sigemptyset(&segv);
+    sigaddset(&segv, SIGSEGV);
+    sigprocmask(SIG_UNBLOCK, &segv, nullptr);   // a handler left by a throw keeps it blocked
+    raise(SIGSEGV);
+    _exit(128 + SIGSEGV);
+}
+
+int NetCdfCall(const char* routine, int (*next)(int), int ncid)
+{
+    if (g_faultedInLibrary) FaultAgain(routine);
+    const char* faulting = std::getenv("VE_FAULT_SEGV_IN");
+    if (faulting != nullptr && std::strcmp(faulting, routine) == 0) {
+        g_faultedInLibrary = true;
+        raise(SIGSEGV);
+    }
+    return next(ncid);
+}
+}
+
+#define VE_SHIM_NETCDF(routine)                                                                                        \
+    extern "C" int routine(int ncid)                                                                                   \
+    {                                                                                                                  \
+        static const auto next = Next<int (*)(int)>(#routine);                                                         \
+        return NetCdfCall(#routine, next, ncid);                                                                       \
+    }
+VE_SHIM_NETCDF(nc_enddef)
+VE_SHIM_NETCDF(nc_redef)
+VE_SHIM_NETCDF(nc_sync)
+VE_SHIM_NETCDF(nc_close)
+VE_SHIM_NETCDF(nc_abort)
+#undef VE_SHIM_NETCDF
 
 __attribute__((constructor)) static void LeaveStaleErrno()
 {

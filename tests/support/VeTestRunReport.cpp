@@ -1,7 +1,7 @@
 #include "VeTestRunReport.h"
 
 #include "VeStcCatManager.h"
-#include "VeTestSupport.h"
+#include "VeTestConverter.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -29,11 +29,20 @@ std::string VeTestReportValue(const std::string& report, const std::string& name
 
 std::string VeTestXmlComplaint(const std::string& text)
 {
-    static const char* const k_xmlParser = "/usr/bin/xmllint";   // Debian package libxml2-utils
+    static const char* const xmlParser = "/usr/bin/xmllint";   // Debian package libxml2-utils
     VeTestTempDir dir;
-    const VeTestRun run = VeTestRunProgram(k_xmlParser, {"--noout", dir.Write("report.xml", text)});
+    const VeTestRun run = VeTestRunProgram(xmlParser, {"--noout", dir.Write("report.xml", text)});
     if (run.status == 0) return "";
     return run.err.empty() ? "xmllint status " + std::to_string(run.status) : run.err;
+}
+
+void VeTestExpectWellFormedReport(const VeTestConverter& converter, const VeTestRun& run)
+{
+    const std::string report = converter.Report();
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(VeTestXmlComplaint(report), "") << report;
+    EXPECT_EQ(run.out, report);
+    EXPECT_EQ(VeTestXmlComplaint(run.out), "") << run.out;
 }
 
 namespace

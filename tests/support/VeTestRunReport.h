@@ -7,14 +7,18 @@
 #include <utility>
 #include <vector>
 
+class VeTestConverter;
+struct VeTestRun;
+
 // (element name, value) of every one-line element inside the root element, in order.
 std::vector<std::pair<std::string, std::string>> VeTestReportElements(const std::string& report);
 // The value of the one element of that name ("" and a test failure when it is not there once).
 std::string VeTestReportValue(const std::string& report, const std::string& name);
 
-// What an XML parser (xmllint) says of the text as a document: empty when it is
-// well-formed.
+// What the XML parser says of the text as a document: empty when it is well-formed.
 std::string VeTestXmlComplaint(const std::string& text);
+// The run's report file and its echo on standard output parse, and they are the same text.
+void VeTestExpectWellFormedReport(const VeTestConverter& converter, const VeTestRun& run);
 
 // Texts of the build's compiled catalogues.
 std::string VeTestInfoText(int systemId, int number);

@@ -7,7 +7,8 @@
 // error 106, closes the run report with status "ko" and ends the process with
 // status 3; only a failed opening is an ordinary error (102). When a fatal
 // signal waits for its safe point, a failing call ends the run as that signal
-// does instead.
+// does instead. A fault signal from inside the library ends the run as that
+// signal does, and the library is not called again: the open file is abandoned.
 //
 // Index convention of every value operation: the first index belongs to the
 // variable's first dimension, only as many indices as the variable has
@@ -199,6 +200,11 @@ private:
     // stays untouched), else commits the run and moves the file into place.
     void Publish(const std::string& temporary, const std::string& target);
 
+    // Calls the library routine: every call into the library passes here, but
+    // for the lookup of its message texts. After a fault inside the library, no
+    // call is made any more (see the source).
+    template <class... Parameters, class... Arguments>
+    int Library(int (*routine)(Parameters...), Arguments... arguments) const;
     [[noreturn]] void Fail(const char* routine, int status) const;
     // Ends the run as a noted fatal signal does, when one is noted.
     void EndAsNotedSignal() const;

@@ -39,6 +39,9 @@ struct Indices
     Indices(long i0, long i1, long i2, long i3) : at{i0, i1, i2, i3} {}
 };
 
+// 1 once a fault interrupted a library call (see VeDfaNetCdfFile::Library).
+int g_libraryAbandoned = 0;
+
 std::string TrimTrailingBlanks(std::string text)
 {
     text.erase(text.find_last_not_of(' ') + 1);
@@ -106,9 +109,9 @@ int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mod
 {
     int status;
     if (mode == VeDfa_k_replace)
-        status = nc_create(path.c_str(), NC_CLOBBER, &handle);
+        status = Library(nc_create, path.c_str(), NC_CLOBBER, &handle);
     else
-        status = nc_open(path.c_str(), mode == VeDfa_k_write ? NC_WRITE : NC_NOWRITE, &handle);
+        status = Library(nc_open, path.c_str(), mode == VeDfa_k_write ? NC_WRITE : NC_NOWRITE, &handle);
     if (status == NC_NOERR) return 1;
     handle = -1;
     return 0;
@@ -116,19 +119,21 @@ int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mod
 
 void VeDfaNetCdfFile::Close()
 {
-    if (handle >= 0 && !failed) WriteHeldValues();
+    if (handle >= 0 && !failed) {
+        WriteHeldValues();
+        // The library's close does not report a failing write of the values it
+        // still holds: a kept file is written out, checked, first.
+        Flush();
+    }
     Release(1);
 }
 
 void VeDfaNetCdfFile::Release(int publish)
 {
     if (handle >= 0) {
-        if (!failed) {
-            // The library's close does not report a failing write of the values
-            // it still holds: a kept file is written out, checked, first.
-            if (publish) Flush();
-            Check("nc_close", nc_close(handle));
-        }
+        // A file whose call failed is not closed again, and none is closed by a
+        // library that a fault left in an unknown state: the file is abandoned.
+        if (!failed && !g_libraryAbandoned) Check("nc_close", Library(nc_close, handle));
         handle = -1;
     }
     if (targetPath.empty()) return;
@@ -161,10 +166,29 @@ void VeDfaNetCdfFile::Flush()
 {
     if (handle < 0) return;
     EnterDataMode();
-    Check("nc_sync", nc_sync(handle));
+    Check("nc_sync", Library(nc_sync, handle));
 }
 
 // ---------------------------------------------------------------- library calls
+
+// Nothing that the library does throws: an exception leaving one of its calls
+// comes from the fault-signal handler (an instruction that faulted inside the
+// library, on memory that ran out under it for one), which raised the run's
+// error there. The library then stopped midway, and neither its memory nor its
+// list of open files can be trusted: it is never called again in the process.
+// Its open files are abandoned, not closed (their temporary files are removed
+// all the same), and any further call raises the error again without a record.
+template <class... Parameters, class... Arguments>
+int VeDfaNetCdfFile::Library(int (*routine)(Parameters...), Arguments... arguments) const
+{
+    if (g_libraryAbandoned) throw VeStc_e_Error(-1);
+    try {
+        return routine(arguments...);
+    } catch (...) {
+        g_libraryAbandoned = 1;
+        throw;
+    }
+}
 
 void VeDfaNetCdfFile::Fail(const char* routine, int status) const
 {
@@ -209,41 +233,41 @@ void VeDfaNetCdfFile::Check(const char* routine, int status) const
 // values; either call is harmless when the file is already in that mode.
 void VeDfaNetCdfFile::EnterDefineMode()
 {
-    const int status = nc_redef(handle);
+    const int status = Library(nc_redef, handle);
     if (status != NC_EINDEFINE) Check("nc_redef", status);
 }
 
 void VeDfaNetCdfFile::EnterDataMode()
 {
-    const int status = nc_enddef(handle);
+    const int status = Library(nc_enddef, handle);
     if (status != NC_ENOTINDEFINE) Check("nc_enddef", status);
 }
 
 int VeDfaNetCdfFile::VarId(const std::string& var) const
 {
     int id;
-    Check("nc_inq_varid", nc_inq_varid(handle, var.c_str(), &id));
+    Check("nc_inq_varid", Library(nc_inq_varid, handle, var.c_str(), &id));
     return id;
 }
 
 int VeDfaNetCdfFile::VarDims(int varId) const
 {
     int n;
-    Check("nc_inq_varndims", nc_inq_varndims(handle, varId, &n));
+    Check("nc_inq_varndims", Library(nc_inq_varndims, handle, varId, &n));
     return n;
 }
 
 int VeDfaNetCdfFile::VarType(int varId) const
 {
     nc_type type;
-    Check("nc_inq_vartype", nc_inq_vartype(handle, varId, &type));
+    Check("nc_inq_vartype", Library(nc_inq_vartype, handle, varId, &type));
     return type;
 }
 
 std::vector<int> VeDfaNetCdfFile::VarDimIds(int varId) const
 {
     std::vector<int> ids(VarDims(varId) + 1);
-    Check("nc_inq_vardimid", nc_inq_vardimid(handle, varId, ids.data()));
+    Check("nc_inq_vardimid", Library(nc_inq_vardimid, handle, varId, ids.data()));
     ids.pop_back();
     return ids;
 }
@@ -252,13 +276,13 @@ std::vector<std::size_t> VeDfaNetCdfFile::Positions(const char* routine, int var
 {
     const std::vector<int> dims = VarDimIds(varId);
     int unlimited;
-    Check("nc_inq_unlimdim", nc_inq_unlimdim(handle, &unlimited));
+    Check("nc_inq_unlimdim", Library(nc_inq_unlimdim, handle, &unlimited));
     std::vector<std::size_t> positions(n, 0);
     for (int k = 0; k < n && indices[k] != -1; ++k) {
         if (indices[k] < 0) Fail(routine, NC_EINVALCOORDS);
         if (dims.at(k) != unlimited) {
             std::size_t length;
-            Check("nc_inq_dimlen", nc_inq_dimlen(handle, dims.at(k), &length));
+            Check("nc_inq_dimlen", Library(nc_inq_dimlen, handle, dims.at(k), &length));
             if (static_cast<std::size_t>(indices[k]) >= length) Fail(routine, NC_EINVALCOORDS);
         }
         positions[k] = indices[k];
@@ -274,15 +298,15 @@ void VeDfaNetCdfFile::AddDim(const std::string& name, long size)
 {
     EnterDefineMode();
     int id;
-    Check("nc_def_dim", nc_def_dim(handle, name.c_str(), size == 0 ? NC_UNLIMITED : size, &id));
+    Check("nc_def_dim", Library(nc_def_dim, handle, name.c_str(), size == 0 ? NC_UNLIMITED : size, &id));
 }
 
 void VeDfaNetCdfFile::AddVar(const std::string& name, VeDfa_e_ncType type, const std::string& dim)
 {
     EnterDefineMode();
     int dimId, id;
-    Check("nc_inq_dimid", nc_inq_dimid(handle, dim.c_str(), &dimId));
-    Check("nc_def_var", nc_def_var(handle, name.c_str(), type, 1, &dimId, &id));
+    Check("nc_inq_dimid", Library(nc_inq_dimid, handle, dim.c_str(), &dimId));
+    Check("nc_def_var", Library(nc_def_var, handle, name.c_str(), type, 1, &dimId, &id));
 }
 
 void VeDfaNetCdfFile::AddVar(const std::string& name, VeDfa_e_ncType type, const std::string& dim0,
@@ -290,15 +314,15 @@ void VeDfaNetCdfFile::AddVar(const std::string& name, VeDfa_e_ncType type, const
 {
     EnterDefineMode();
     int dimIds[2], id;
-    Check("nc_inq_dimid", nc_inq_dimid(handle, dim0.c_str(), &dimIds[0]));
-    Check("nc_inq_dimid", nc_inq_dimid(handle, dim1.c_str(), &dimIds[1]));
-    Check("nc_def_var", nc_def_var(handle, name.c_str(), type, 2, dimIds, &id));
+    Check("nc_inq_dimid", Library(nc_inq_dimid, handle, dim0.c_str(), &dimIds[0]));
+    Check("nc_inq_dimid", Library(nc_inq_dimid, handle, dim1.c_str(), &dimIds[1]));
+    Check("nc_def_var", Library(nc_def_var, handle, name.c_str(), type, 2, dimIds, &id));
 }
 
 void VeDfaNetCdfFile::PutAtt(int varId, const std::string& name, int type, std::size_t length, const void* value)
 {
     EnterDefineMode();
-    Check("nc_put_att", nc_put_att(handle, varId, name.c_str(), type, length, value));
+    Check("nc_put_att", Library(nc_put_att, handle, varId, name.c_str(), type, length, value));
 }
 
 void VeDfaNetCdfFile::AddAtt(const std::string& name, const std::string& text)
@@ -378,7 +402,7 @@ template <class T> void VeDfaNetCdfFile::PutOne(const std::string& var, T value,
     const std::vector<std::size_t> start = Positions("nc_put_vara", id, n, indices);
     const std::vector<std::size_t> count(start.size(), 1);
     EnterDataMode();
-    Check("nc_put_vara", nc_put_vara(handle, id, start.data(), count.data(), &value));
+    Check("nc_put_vara", Library(nc_put_vara, handle, id, start.data(), count.data(), &value));
 }
 
 template <class T> T VeDfaNetCdfFile::GetOne(const std::string& var, const long* indices)
@@ -390,7 +414,7 @@ template <class T> T VeDfaNetCdfFile::GetOne(const std::string& var, const long*
     const std::vector<std::size_t> start = Positions("nc_get_vara", id, n, indices);
     const std::vector<std::size_t> count(start.size(), 1);
     EnterDataMode();
-    Check("nc_get_vara", nc_get_vara(handle, id, start.data(), count.data(), &value));
+    Check("nc_get_vara", Library(nc_get_vara, handle, id, start.data(), count.data(), &value));
     return value;
 }
 
@@ -434,7 +458,7 @@ void VeDfaNetCdfFile::PutValue(const std::string& var, const std::string& text, 
     std::vector<std::size_t> count(start.size(), 1);
     count[n - 1] = text.size();
     EnterDataMode();
-    Check("nc_put_vara_text", nc_put_vara_text(handle, id, start.data(), count.data(), text.data()));
+    Check("nc_put_vara_text", Library(nc_put_vara_text, handle, id, start.data(), count.data(), text.data()));
 }
 
 unsigned char VeDfaNetCdfFile::GetUCharValue(const std::string& var, long i0, long i1, long i2, long i3)
@@ -473,13 +497,13 @@ std::string VeDfaNetCdfFile::GetStringValue(const std::string& var, long i0, lon
     const int n = VarDims(id);
     if (n < 1 || n > 4 || VarType(id) != NC_CHAR) return "";
     std::size_t length;
-    Check("nc_inq_dimlen", nc_inq_dimlen(handle, VarDimIds(id).at(n - 1), &length));
+    Check("nc_inq_dimlen", Library(nc_inq_dimlen, handle, VarDimIds(id).at(n - 1), &length));
     std::vector<std::size_t> start = Positions("nc_get_vara_text", id, n - 1, Indices(i0, i1, i2, -1).at);
     std::vector<std::size_t> count(start.size(), 1);
     count[n - 1] = length;
     std::vector<char> row(length + 1, '\0');
     EnterDataMode();
-    Check("nc_get_vara_text", nc_get_vara_text(handle, id, start.data(), count.data(), row.data()));
+    Check("nc_get_vara_text", Library(nc_get_vara_text, handle, id, start.data(), count.data(), row.data()));
     return TrimTrailingBlanks(row.data());
 }
 
@@ -503,9 +527,9 @@ void VeDfaNetCdfFile::Block(const std::string& var, P values, const long* counts
     }
     EnterDataMode();
     if constexpr (write)
-        Check(routine, nc_put_vara(handle, id, start.data(), count.data(), values));
+        Check(routine, Library(nc_put_vara, handle, id, start.data(), count.data(), values));
     else
-        Check(routine, nc_get_vara(handle, id, start.data(), count.data(), values));
+        Check(routine, Library(nc_get_vara, handle, id, start.data(), count.data(), values));
 }
 
 #define VE_DFA_BLOCK(Operation, Pointer)                                                                            \
@@ -634,35 +658,35 @@ void VeDfaNetCdfFile::CheckAndGetValue(const std::string& var, std::string& out)
 int VeDfaNetCdfFile::GetNumberOfDims() const
 {
     int n;
-    Check("nc_inq_ndims", nc_inq_ndims(handle, &n));
+    Check("nc_inq_ndims", Library(nc_inq_ndims, handle, &n));
     return n;
 }
 
 int VeDfaNetCdfFile::GetNumberOfVars() const
 {
     int n;
-    Check("nc_inq_nvars", nc_inq_nvars(handle, &n));
+    Check("nc_inq_nvars", Library(nc_inq_nvars, handle, &n));
     return n;
 }
 
 int VeDfaNetCdfFile::GetNumberOfAtts() const
 {
     int n;
-    Check("nc_inq_natts", nc_inq_natts(handle, &n));
+    Check("nc_inq_natts", Library(nc_inq_natts, handle, &n));
     return n;
 }
 
 std::string VeDfaNetCdfFile::GetDimName(int i) const
 {
     char name[NC_MAX_NAME + 1];
-    Check("nc_inq_dimname", nc_inq_dimname(handle, i, name));
+    Check("nc_inq_dimname", Library(nc_inq_dimname, handle, i, name));
     return name;
 }
 
 std::string VeDfaNetCdfFile::GetVarName(int i) const
 {
     char name[NC_MAX_NAME + 1];
-    Check("nc_inq_varname", nc_inq_varname(handle, i, name));
+    Check("nc_inq_varname", Library(nc_inq_varname, handle, i, name));
     return name;
 }
 
@@ -673,7 +697,7 @@ int VeDfaNetCdfFile::GetNumberOfVarDims(const std::string& var) const { return V
 int VeDfaNetCdfFile::GetNumberOfVarAtts(const std::string& var) const
 {
     int n;
-    Check("nc_inq_varnatts", nc_inq_varnatts(handle, VarId(var), &n));
+    Check("nc_inq_varnatts", Library(nc_inq_varnatts, handle, VarId(var), &n));
     return n;
 }
 
@@ -692,13 +716,13 @@ int VeDfaNetCdfFile::GetVarDim(const std::string& var, int i) const
 void VeDfaNetCdfFile::GetVarFill(const std::string& var, void* value) const
 {
     int noFill;
-    Check("nc_inq_var_fill", nc_inq_var_fill(handle, VarId(var), &noFill, value));
+    Check("nc_inq_var_fill", Library(nc_inq_var_fill, handle, VarId(var), &noFill, value));
 }
 
 long VeDfaNetCdfFile::GetVarDimSize(const std::string& var, int i) const
 {
     std::size_t length;
-    Check("nc_inq_dimlen", nc_inq_dimlen(handle, GetVarDim(var, i), &length));
+    Check("nc_inq_dimlen", Library(nc_inq_dimlen, handle, GetVarDim(var, i), &length));
     return static_cast<long>(length);
 }
 
@@ -721,7 +745,7 @@ int VeDfaNetCdfFile::GetDim(int i) const
 int VeDfaNetCdfFile::GetDim(const std::string& name) const
 {
     int id;
-    Check("nc_inq_dimid", nc_inq_dimid(handle, name.c_str(), &id));
+    Check("nc_inq_dimid", Library(nc_inq_dimid, handle, name.c_str(), &id));
     return id;
 }
 
@@ -736,10 +760,10 @@ int VeDfaNetCdfFile::GetVar(const std::string& name) const { return VarId(name);
 VeDfaNetCdfAttribute VeDfaNetCdfFile::DescribeAtt(int varId, int i) const
 {
     char name[NC_MAX_NAME + 1];
-    Check("nc_inq_attname", nc_inq_attname(handle, varId, i, name));
+    Check("nc_inq_attname", Library(nc_inq_attname, handle, varId, i, name));
     nc_type type;
     std::size_t length;
-    Check("nc_inq_att", nc_inq_att(handle, varId, name, &type, &length));
+    Check("nc_inq_att", Library(nc_inq_att, handle, varId, name, &type, &length));
     VeDfaNetCdfAttribute att;
     att.varId = varId;
     att.name = name;

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -428,6 +429,54 @@ TEST(VeDfaNetCdfFileTest, FailingCloseOfADroppedFileEndsTheProcessAsTheNotedSign
               std::string::npos)
         << run.err;
     EXPECT_THAT(run.out, ::testing::EndsWith("<status>ko</status>\n</velmoran_function_report>\n"));
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
+    EXPECT_EQ(VeTestReadFile(path), "old content");
+}
+
+// A fault inside a library call, here a block write whose values lie on a page
+// the process may not read, reaches the fault-signal handler, whose error
+// leaves the call. The library stopped midway and is not called again: the file
+// is abandoned as it is (the library never closes its descriptor), its
+// temporary file is removed and the output keeps what it held; a Close, or an
+// Open of any file, raises the error instead of calling the library.
+TEST(VeDfaNetCdfFileTest, FaultInsideTheLibraryAbandonsTheFile)
+{
+    VeTestTempDir dir;
+    const std::string path = dir.Write("out.nc", "old content");
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeStc_g_catManager.Initialize(VE_TEST_CAT_DIR, VE_TEST_CAT_LANG);
+        VeStcSignal guard(RaiseSignalError);
+        const void* unreadable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const std::size_t descriptors = VeTestFolderEntries("/proc/self/fd").size();
+        {
+            StagedFile file;
+            file.OpenStaged(path);
+            file.AddDim("N", 4);
+            file.AddVar("V", VeDfa_k_ncDouble, "N");
+            try {
+                file.PutValues("V", static_cast<const double*>(unreadable), 4, -1, -1, -1, 0, -1, -1, -1);
+                std::_Exit(2);
+            } catch (VeStc_e_Error&) {
+            }
+            try {
+                file.Close();
+                std::_Exit(3);
+            } catch (VeStc_e_Error&) {
+            }
+        }
+        if (VeTestFolderEntries("/proc/self/fd").size() != descriptors + 1) std::_Exit(4);
+        VeDfaNetCdfFile other;
+        try {
+            other.Open(dir.File("other.nc"), VeDfa_k_replace);
+            std::_Exit(5);
+        } catch (VeStc_e_Error&) {
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(VeTestRecordNumbers(run.err), (std::vector<std::pair<int, int>>{{1, 15800}, {6, 102}})) << run.err;
+    EXPECT_NE(run.err.find("00115800 " + VeTestErrorText(1, 15800) + std::to_string(SIGSEGV) + "\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
     EXPECT_EQ(VeTestReadFile(path), "old content");
 }
