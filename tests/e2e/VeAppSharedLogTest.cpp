@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -157,4 +158,36 @@ TEST(VeAppSharedLogTest, ConcurrentRunsAppendWholeRecordsWithLongDetails)
     std::sort(expected.begin(), expected.end());
     EXPECT_TRUE(details == expected) << details.size() << " rejected arguments in the log, not the "
                                      << k_runs << " given whole";
+}
+
+// A run whose record the log takes only in part (a file-size limit here, a full
+// disk alike) leaves it cut; the next record, from another run, still starts on
+// a line of its own.
+TEST(VeAppSharedLogTest, RecordAfterACutOneStartsOnALineOfItsOwn)
+{
+    VeTestConverter converter;
+    ASSERT_EQ(converter.Run({"a", "b", "c", "-first"}).status, 255);
+    const std::string before = converter.Log();
+    ASSERT_FALSE(before.empty());
+    const std::size_t cut = 10;   // "--- dd/mm/": no header line yet
+    const VeTestRun limited = converter.RunWithFaults({"a", "b", "c", "-cut"}, {}, [&] {
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = before.size() + cut;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(limited.status, 255);
+    const std::string cutLog = converter.Log();
+    ASSERT_EQ(cutLog.size(), before.size() + cut);
+    EXPECT_EQ(cutLog.compare(0, before.size(), before), 0);
+
+    EXPECT_EQ(converter.Run({"a", "b", "c", "-after"}).status, 255);
+    const std::string log = converter.Log();
+    ASSERT_GT(log.size(), cutLog.size());
+    EXPECT_EQ(log.compare(0, cutLog.size(), cutLog), 0);
+    EXPECT_EQ(log[cutLog.size()], '\n') << log.substr(before.size());
+    const std::string after = log.substr(cutLog.size() + 1);
+    EXPECT_EQ(FirstBrokenRecord(after), std::string::npos) << after;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(after);
+    ASSERT_EQ(records.size(), 2u) << after;
+    EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(1, 15808) + "-after");
 }

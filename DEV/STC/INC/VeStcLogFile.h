@@ -29,6 +29,10 @@ private:
 
     // Writes the whole text to the open descriptor; false when the file took less.
     bool WriteWhole(const std::string& text) const;
+    // Takes the advisory lock under which every run appends its records.
+    void LockForAppend() const;
+    // True when the open log is empty or ends with a line end (or cannot be read).
+    bool EndsWithLineEnd() const;
 
     int bad;
     std::string name;

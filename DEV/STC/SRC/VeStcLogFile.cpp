@@ -3,8 +3,12 @@
 
 #include "VeStcError.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 [[maybe_unused]] static const char* const VeStcLogFile_sccsId = "@(#) VELMORAN VeStcLogFile.cpp 1.3 08/10/24";
@@ -33,7 +37,15 @@ void VeStcLogFile::AddMessage(const std::string& text)
 {
     k_unit.Trace(179, 303, [&] {
         Open();
-        if (!WriteWhole(text)) {
+        // A record that an earlier append left cut (a full disk, a file-size
+        // limit, in this run or another) has no line end: this one starts on a
+        // line of its own all the same. The look at the log's end and the append
+        // are made under the lock that every run takes for them, so that the end
+        // of a record that another run is appending at that moment is not taken
+        // for a cut one.
+        LockForAppend();
+        const bool written = EndsWithLineEnd() ? WriteWhole(text) : WriteWhole("\n" + text);
+        if (!written) {
             bad = 1;
             k_unit.RaiseFailedCall(161, 307);
         }
@@ -56,12 +68,37 @@ bool VeStcLogFile::WriteWhole(const std::string& text) const
     return true;
 }
 
+void VeStcLogFile::LockForAppend() const
+{
+    // Held for one append only, and released when the descriptor is closed. A
+    // run that holds it much longer (stopped, or a file system without locks)
+    // is not waited for beyond a few seconds: the record then goes unlocked.
+    const timespec pause = {0, 1000000};
+    for (int tries = 0; tries < 3000; ++tries) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool VeStcLogFile::EndsWithLineEnd() const
+{
+    struct stat status;
+    char last = '\n';
+    if (fstat(descriptor, &status) != 0 || status.st_size == 0) return true;
+    // A log that may be appended to but not read is taken as it is.
+    if (pread(descriptor, &last, 1, status.st_size - 1) != 1) return true;
+    return last == '\n';
+}
+
 void VeStcLogFile::Open()
 {
     k_unit.Trace(237, 305, [&] {
         if (handlePresent) k_unit.Raise(214, 304);
         handlePresent = 1;
-        descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+        // Read as well, for the last byte of the log (EndsWithLineEnd).
+        descriptor = open(name.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666);
+        if (descriptor < 0 && errno == EACCES) descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
         if (descriptor < 0) {
             bad = 1;
             k_unit.RaiseFailedCall(225, 301);
