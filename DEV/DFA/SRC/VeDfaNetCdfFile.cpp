@@ -114,6 +114,9 @@ int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mod
         status = Library(nc_open, path.c_str(), mode == VeDfa_k_write ? NC_WRITE : NC_NOWRITE, &handle);
     if (status == NC_NOERR) return 1;
     handle = -1;
+    // The record of the failed opening (102) tells the library's own cause: its
+    // positive statuses are system errors, whatever it left in errno.
+    errno = status > 0 ? status : 0;
     return 0;
 }
 

@@ -194,6 +194,9 @@ int VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, const std:
 
 void VeDfaTools_RemoveTemporaryFile(const std::string& temporaryPath)
 {
+    // Clean-up after a failure: the failure's system error number stays for its record.
+    const int failure = errno;
     unlink(temporaryPath.c_str());
     Unregister(temporaryPath);
+    errno = failure;
 }
