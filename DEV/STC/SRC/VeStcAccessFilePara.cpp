@@ -5,6 +5,7 @@
 #include "VeStcFile.h"
 
 #include <unordered_map>
+#include <utility>
 
 [[maybe_unused]] static const char* const VeStcAccessFilePara_sccsId =
     "@(#) VELMORAN VeStcAccessFilePara.cpp 1.5 08/10/24";
@@ -84,7 +85,7 @@ void VeStcAccessFilePara::Flattening::Meet(int parent, const std::string& ident,
         key = parentKey;
         AppendIdent(key, ident);
     }
-    keys.push_back(key);
+    keys.push_back(std::move(key));
     values.emplace_back(value);
 }
 
