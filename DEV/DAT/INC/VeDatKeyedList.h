@@ -66,6 +66,7 @@ public:
         return store.IndexWhere(pred);
     }
 
+    // Calls visit(entry) for every entry, in order.
     template <class Visit>
     void ForEach(Visit visit) const
     {
