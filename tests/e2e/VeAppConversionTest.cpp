@@ -166,8 +166,8 @@ TEST(VeAppConversionTest, NoProfileLeavesAnExistingOutputUntouched)
 }
 
 // Each case writes its parameter files into the work folder and names the first
-// one as given on the command line; the expected title and summary show which
-// file's values reached the output.
+// one as given on the command line; the expected title, summary and long name of
+// TEMP show which file's values, and which of a key's values, reached the output.
 TEST(VeAppConversionTest, ParameterFileIncludeRules)
 {
     const std::string example = VeTestReadFile(ExampleParameters());
@@ -178,6 +178,7 @@ TEST(VeAppConversionTest, ParameterFileIncludeRules)
         std::string argument;                                     // "" : the first file's full path
         const char* title;
         const char* summary;
+        const char* tempLongName = nullptr;
     } cases[] = {
         {"a key given twice keeps its later value",
          {{"run.par", "title {first}\n" + example + "title {second}\n"}}, "", "second", nullptr},
@@ -191,6 +192,13 @@ TEST(VeAppConversionTest, ParameterFileIncludeRules)
         {"a file without a folder part takes its include from the work folder",
          {{"run.par", example + "include {extra.par}\n"}, {"extra.par", "summary {from dot}\n"}},
          "run.par", nullptr, "from dot"},
+        {"nested keys come after the top-level ones, so the last nested value wins",
+         {{"run.par", example + "temp {\nlong_name {nested}\n}\ntemp.long_name {top level}\n"}}, "", nullptr, nullptr,
+         "nested"},
+        {"the include's nested keys replace the first file's",
+         {{"par/run.par", example + "include {extra.par}\n"},
+          {"par/extra.par", "temp {\nlong_name {from extra}\n}\nsummary {extra summary}\n"}},
+         "", nullptr, "extra summary", "from extra"},
     };
     for (const auto& c : cases) {
         VeTestConverter converter;
@@ -208,6 +216,9 @@ TEST(VeAppConversionTest, ParameterFileIncludeRules)
             << c.what;
         if (c.summary) {
             EXPECT_EQ(file.AttText("", "summary"), c.summary) << c.what;
+        }
+        if (c.tempLongName) {
+            EXPECT_EQ(file.AttText("TEMP", "long_name"), c.tempLongName) << c.what;
         }
     }
 }

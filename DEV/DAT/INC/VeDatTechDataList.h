@@ -3,12 +3,16 @@
 // Technical data held by value, keyed by (code, dimension level). The level is
 // an exact-match key: the default VeDat_k_undefinedInt finds only entries
 // without a level; the NoDim operations find a code whatever its level.
+// Keyed operations go through an index by key (a run's parameter file may give
+// a great many keys); the NoDim operations scan.
 #ifndef VEDATTECHDATALIST_H
 #define VEDATTECHDATALIST_H
 
+#include "VeDatIndexedEntries.h"
 #include "VeDatKeyedList.h"
 #include "VeDatTechData.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -51,6 +55,7 @@ public:
             return d.GetDimLevel() == key.second && d.GetCode() == key.first;
         }
         static bool IsEmptyKey(const Key& key) { return key.first == VeDat_k_undefinedString; }
+        static std::size_t Hash(const Key& key);
         static std::string Detail(const Key& key);
         static const VeStcUnit& Unit();
         static constexpr int k_badIndex = 1000;
@@ -59,7 +64,7 @@ public:
     };
 
 private:
-    VeDatKeyedList<VeDatTechData, Keys> entries;
+    VeDatKeyedList<VeDatTechData, Keys, VeDatIndexedEntries<VeDatTechData, Keys>> entries;
 };
 
 #endif

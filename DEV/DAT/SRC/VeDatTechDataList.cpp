@@ -3,6 +3,8 @@
 
 #include "VeStcTools.h"
 
+#include <functional>
+
 [[maybe_unused]] static const char* const VeDatTechDataList_sccsId =
     "@(#) VELMORAN VeDatTechDataList.cpp 1.3 08/10/24";
 
@@ -14,6 +16,11 @@ std::string VeDatTechDataList::Keys::Detail(const Key& key)
 {
     if (key.second == VeDat_k_undefinedInt) return key.first;
     return key.first + VeStcTools_ToString(key.second, "-%d");
+}
+
+std::size_t VeDatTechDataList::Keys::Hash(const Key& key)
+{
+    return std::hash<std::string>()(key.first) * 31 + std::hash<int>()(key.second);
 }
 
 static bool HasCode(const VeDatTechData& d, const std::string& code) { return d.GetCode() == code; }
@@ -89,8 +96,9 @@ void VeDatTechDataList::SetTechData(int index, const VeDatTechData& datum)
 int VeDatTechDataList::GetMaxDimLevel(const std::string& code) const
 {
     int maximum = -1;
-    for (const VeDatTechData& d : entries.Entries())
+    entries.ForEach([&](const VeDatTechData& d) {
         if (HasCode(d, code) && d.GetDimLevel() > maximum) maximum = d.GetDimLevel();
+    });
     return maximum;
 }
 

@@ -8,6 +8,7 @@
 #define VESTCACCESSFILEPARA_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VeStcAccessFilePara
@@ -42,7 +43,8 @@ public:
     virtual void FindEndBloc(int pos);
 
     // Every leaf block of the tree as a dotted key and its raw value, in
-    // breadth-first order, appended to the two lists.
+    // breadth-first order, appended to the two lists (callers pass them empty;
+    // entries already there are flattened first).
     void ReadAllIdentsValues(std::vector<std::string>& keys, std::vector<std::string>& values) const;
 
 protected:
@@ -56,10 +58,29 @@ protected:
     int valueLength;
 
 private:
-    int Length() const { return static_cast<int>(text.size()); }
+    // The flattening walks each parent value in place, with a reader that
+    // scans that part of the flattened text as if it were a text of its own.
+    struct Window;
+    class Flattening;
+    explicit VeStcAccessFilePara(const Window& scanned);
+
+    // The text the scan reads: the reader's own, or its window.
+    std::string_view Scanned() const;
+    int Length() const { return static_cast<int>(Scanned().size()); }
     void ResetPositions();
+    // First, Next and GetIdent, with the value copied only when one is asked for.
+    int WalkFirst(std::string& ident, std::string* value);
+    int WalkNext(std::string& ident, std::string* value);
+    int WalkFrom(int pos, std::string& ident, std::string* value);
+    void FindBlock(int pos, std::string& ident, std::string* value);
+    // The closing brace of the value that starts at pos when an earlier scan
+    // of the window's text has met it, else -1; and the remembering of it.
+    int KnownClosing(int pos) const;
+    void RememberClosing(int pos, int closing) const;
     // " ident {value}" as the editing operations write a block.
     static std::string BlockText(const std::string& ident, const std::string& value);
+
+    const Window* window = nullptr;   // only a flattening's reader has one
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 
 namespace
@@ -40,6 +41,77 @@ Numbers Toolkit(std::initializer_list<int> numbers)
     return result;
 }
 
+// What a flattening gives: the pairs, or the toolkit's records of its failure.
+struct Outcome
+{
+    Pairs pairs;
+    Numbers records;
+    bool operator==(const Outcome& other) const { return pairs == other.pairs && records == other.records; }
+};
+
+template <class Flattening>
+Outcome OutcomeOf(Flattening flattening)
+{
+    Outcome outcome;
+    VeTestStderrCapture capture;
+    try {
+        outcome.pairs = flattening();
+    } catch (VeStc_e_Error&) {
+        outcome.pairs = {{"<failed>", ""}};
+    }
+    outcome.records = VeTestRecordNumbers(capture.Stop());
+    return outcome;
+}
+
+// The flattening done the plain way: every parent value copied into a fresh
+// reader and walked there, the parent replaced by its children at the end of
+// the lists. Its failures leave the records of the walk, without the
+// flattening's own trace 10.
+Pairs FlattenWithFreshReaders(const std::string& text)
+{
+    std::vector<std::string> keys = {""};
+    std::vector<std::string> values = {text};
+    std::size_t i = 0;
+    while (i < values.size()) {
+        if (values[i].find('{') == std::string::npos) {
+            ++i;
+            continue;
+        }
+        const std::string parent = keys[i];
+        VeStcAccessFilePara reader;
+        reader.SetByString(values[i]);
+        keys.erase(keys.begin() + static_cast<long>(i));
+        values.erase(values.begin() + static_cast<long>(i));
+        std::string ident;
+        std::string value;
+        for (int more = reader.First(ident, value); more; more = reader.Next(ident, value)) {
+            keys.push_back(parent.empty() ? ident : parent + "." + ident);
+            values.push_back(value);
+        }
+    }
+    Pairs pairs;
+    for (std::size_t k = 0; k < keys.size(); ++k) pairs.emplace_back(keys[k], values[k]);
+    return pairs;
+}
+
+// A text of blocks nested at random, with quotes, comment marks, stray braces
+// and line ends among them, most of them closed.
+std::string RandomBlocks(std::mt19937& random)
+{
+    static const char* const pieces[] = {"k {", "k.j {", "{", "}", "}", "\"", "#", "\n", " ", "\t", "v", "x {1}"};
+    const int length = static_cast<int>(random() % 40);
+    std::string text;
+    int open = 0;
+    for (int i = 0; i < length; ++i) {
+        const std::string piece = pieces[random() % (sizeof pieces / sizeof *pieces)];
+        if (piece == "}" && open == 0) continue;
+        open += piece.back() == '{' ? 1 : piece == "}" ? -1 : 0;
+        text += piece;
+    }
+    if (random() % 8 != 0) text += std::string(static_cast<std::size_t>(open), '}');
+    return text;
+}
+
 struct FlattenCase
 {
     const char* what;
@@ -55,6 +127,10 @@ TEST(VeStcAccessFileParaTest, FlattensTextsIntoDottedKeysAndRawValues)
         {"empty text", "", {{"", ""}}},
         {"breadth-first order", "A {1}\nB { C {2} D { E {3} } }\nF {4}\n",
          {{"A", "1"}, {"F", "4"}, {"B.C", "2"}, {"B.D.E", "3"}}},
+        {"children of earlier parents first", "P {Q {R {1}} S {2}} T {U {3}} V {4}",
+         {{"V", "4"}, {"P.S", "2"}, {"T.U", "3"}, {"P.Q.R", "1"}}},
+        {"a nested key given before a flat one still comes after it", "t { u {nested} }\nt.u {flat}\n",
+         {{"t.u", "flat"}, {"t.u", "nested"}}},
         {"blanks kept", "B { C { 2 } }", {{"B.C", " 2 "}}},
         {"newlines kept", "N {\n line1\n line2\n}\n", {{"N", "\n line1\n line2\n"}}},
         {"earlier words dropped", "some words NAME {v}", {{"NAME", "v"}}},
@@ -223,4 +299,51 @@ TEST(VeStcAccessFileParaTest, ExampleParameterFileFlattensWhole)
     EXPECT_EQ(at("temp.units"), "degree_Celsius");
     EXPECT_EQ(at("ewct.units"), "cm s-1");
     for (const std::string& key : keys) EXPECT_EQ(key.find_first_of(" \n{}"), std::string::npos) << key;
+}
+
+// Callers pass empty lists; entries already there are flattened before the text.
+TEST(VeStcAccessFileParaTest, EntriesAlreadyInTheListsAreFlattenedFirst)
+{
+    VeStcAccessFilePara reader;
+    reader.SetByString("b {3}");
+    std::vector<std::string> keys = {"x", "y"};
+    std::vector<std::string> values = {"1", "a {2}"};
+    reader.ReadAllIdentsValues(keys, values);
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", "y.a", "b"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// Each parent is walked in place in the whole text, its nested values' ends
+// remembered from the scans of their parents: the outcome is the plain
+// flattening's, also where a nested walk takes a quoted brace for a block,
+// where a comment hides a brace, and for every way of failing.
+TEST(VeStcAccessFileParaTest, FlatteningInPlaceGivesWhatFreshReadersGive)
+{
+    std::mt19937 random(4102);
+    for (int n = 0; n < 3000; ++n) {
+        const std::string text = RandomBlocks(random);
+        Outcome expected = OutcomeOf([&] { return FlattenWithFreshReaders(text); });
+        if (!expected.records.empty()) expected.records.emplace_back(4, 10);
+        ASSERT_EQ(OutcomeOf([&] { return Flatten(text); }), expected) << text;
+    }
+}
+
+// Far deeper than a scan that recursed once per level could go.
+TEST(VeStcAccessFileParaTest, DeepNestingFlattensWithoutRecursion)
+{
+    const int depth = 100000;
+    std::string open;
+    std::string key;
+    for (int i = 0; i < depth; ++i) {
+        open += "n{";
+        key += i == 0 ? "n" : ".n";
+    }
+    const std::string closed = open + "leaf" + std::string(depth, '}');
+    EXPECT_EQ(Flatten("a {1}\n" + closed + "\nb {2}"), (Pairs{{"a", "1"}, {"b", "2"}, {key, "leaf"}}));
+
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    VeStcAccessFilePara unclosed;
+    unclosed.SetByString(closed.substr(0, closed.size() - 1));
+    EXPECT_EQ(RecordsOfFailure([&] { unclosed.ReadAllIdentsValues(keys, values); }), Toolkit({13, 14, 11, 10}));
 }
