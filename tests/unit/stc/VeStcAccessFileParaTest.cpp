@@ -98,15 +98,15 @@ Pairs FlattenWithFreshReaders(const std::string& text)
 // and line ends among them, most of them closed.
 std::string RandomBlocks(std::mt19937& random)
 {
-    static const char* const pieces[] = {"k {", "k.j {", "{", "}", "}", "\"", "#", "\n", " ", "\t", "v", "x {1}"};
+    static const char* const tokens[] = {"k {", "k.j {", "{", "}", "}", "\"", "#", "\n", " ", "\t", "v", "x {1}"};
     const int length = static_cast<int>(random() % 40);
     std::string text;
     int open = 0;
     for (int i = 0; i < length; ++i) {
-        const std::string piece = pieces[random() % (sizeof pieces / sizeof *pieces)];
-        if (piece == "}" && open == 0) continue;
-        open += piece.back() == '{' ? 1 : piece == "}" ? -1 : 0;
-        text += piece;
+        const std::string token = tokens[random() % (sizeof tokens / sizeof *tokens)];
+        if (token == "}" && open == 0) continue;
+        open += token.back() == '{' ? 1 : token == "}" ? -1 : 0;
+        text += token;
     }
     if (random() % 8 != 0) text += std::string(static_cast<std::size_t>(open), '}');
     return text;
