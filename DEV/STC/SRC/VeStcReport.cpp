@@ -30,6 +30,18 @@ static const VeStcUnit k_unit(4, "VeStcReport 1.10");
 
 namespace
 {
+// Runs one step; true when it raised the system's error (its records are sent).
+template <class Step>
+bool RaisesError(Step&& step)
+{
+    try {
+        step();
+        return false;
+    } catch (VeStc_e_Error&) {
+        return true;
+    }
+}
+
 // printf of one value into a text of whatever length it needs.
 template <class Value>
 std::string Format(const char* format, Value value)
@@ -82,21 +94,15 @@ void VeStcReport::Begin(const std::string& function, const std::string& comment,
         if (!tags.empty()) k_unit.Raise(__LINE__, 1102);
         // A report file that refuses a piece is given up (Print); the pieces
         // after it still go to standard output, whose copy stays whole.
-        bool fileFailed = false;
-        const auto piece = [&fileFailed](auto&& write) {
-            try {
-                write();
-            } catch (VeStc_e_Error&) {
-                fileFailed = true;
-            }
-        };
         declared = 1;
         statusWritten = 0;
-        piece([&] { Print(VeStc_k_xmlHeader); });
-        piece([&] { IncrementLevel(VeStc_k_reportTag); });
-        piece([&] { AddValue(VeStc_k_functionTag, function); });
-        piece([&] { AddValue(VeStc_k_commentTag, comment); });
-        piece([&] { AddValue(VeStc_k_dateTag, (time.IsValid() ? time : VeTime()).Format(VeStc_k_dateFormat)); });
+        bool fileFailed = RaisesError([&] { Print(VeStc_k_xmlHeader); });
+        fileFailed |= RaisesError([&] { IncrementLevel(VeStc_k_reportTag); });
+        fileFailed |= RaisesError([&] { AddValue(VeStc_k_functionTag, function); });
+        fileFailed |= RaisesError([&] { AddValue(VeStc_k_commentTag, comment); });
+        fileFailed |= RaisesError([&] {
+            AddValue(VeStc_k_dateTag, (time.IsValid() ? time : VeTime()).Format(VeStc_k_dateFormat));
+        });
         if (fileFailed) throw VeStc_e_Error(-1);
     });
 }
@@ -108,13 +114,7 @@ void VeStcReport::End()
         // As in Begin: after a piece the file refused, the closing lines still
         // reach standard output.
         bool fileFailed = false;
-        while (!tags.empty()) {
-            try {
-                DecrementLevel();
-            } catch (VeStc_e_Error&) {
-                fileFailed = true;
-            }
-        }
+        while (!tags.empty()) fileFailed |= RaisesError([this] { DecrementLevel(); });
         if (holding) ReleaseHeldEnd();
         declared = 0;
         if (fileFailed) throw VeStc_e_Error(-1);
@@ -123,14 +123,8 @@ void VeStcReport::End()
 
 void VeStcReport::EndAsFailed()
 {
-    try {
-        AddStatus(0);
-    } catch (VeStc_e_Error&) {
-    }
-    try {
-        if (!tags.empty()) End();
-    } catch (VeStc_e_Error&) {
-    }
+    RaisesError([this] { AddStatus(0); });
+    if (!tags.empty()) RaisesError([this] { End(); });
 }
 
 void VeStcReport::ReleaseHeldEnd()
