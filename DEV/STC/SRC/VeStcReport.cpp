@@ -94,9 +94,10 @@ void VeStcReport::Begin(const std::string& function, const std::string& comment,
         if (!tags.empty()) k_unit.Raise(__LINE__, 1102);
         // A report file that refuses a piece is given up (Print); the pieces
         // after it still go to standard output, whose copy stays whole.
-        declared = 1;
+        const std::string declaration = VeStc_k_xmlHeader;
+        declared = 1;   // from here on the report has begun, on standard output at least
         statusWritten = 0;
-        bool fileFailed = RaisesError([&] { Print(VeStc_k_xmlHeader); });
+        bool fileFailed = RaisesError([&] { Print(declaration); });
         fileFailed |= RaisesError([&] { IncrementLevel(VeStc_k_reportTag); });
         fileFailed |= RaisesError([&] { AddValue(VeStc_k_functionTag, function); });
         fileFailed |= RaisesError([&] { AddValue(VeStc_k_commentTag, comment); });

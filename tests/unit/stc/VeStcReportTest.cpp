@@ -413,8 +413,10 @@ TEST(VeStcReportTest, MemoryRunningOutAnywhereLeavesOneStatus)
         });
         const std::string what = std::to_string(allowed) + " allocations";
         ASSERT_TRUE(run.status == 0 || run.status == 255) << what << ": " << run.status << run.err;
-        ExpectOneStatusAgreeingWith(run.status, run.out, what);
         EXPECT_EQ(OnlyFileContent(dir), run.out) << what;
+        if (run.out.empty() && allowed == 0) continue;   // memory gone before the report began
+        EXPECT_EQ(run.out.find(VeStc_k_xmlHeader), 0u) << what << "\n" << run.out;
+        ExpectOneStatusAgreeingWith(run.status, run.out, what);
         completed = run.status == 0;
     }
     EXPECT_TRUE(completed);
