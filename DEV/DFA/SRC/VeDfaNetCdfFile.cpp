@@ -39,6 +39,10 @@ struct Indices
     Indices(long i0, long i1, long i2, long i3) : at{i0, i1, i2, i3} {}
 };
 
+// The system error number of a failed library call, for its record: the
+// library's positive statuses are system errors, whatever it left in errno.
+void SetErrnoOf(int status) { errno = status > 0 ? status : 0; }
+
 // 1 once a fault interrupted a library call (see VeDfaNetCdfFile::Library).
 int g_libraryAbandoned = 0;
 
@@ -47,10 +51,6 @@ std::string TrimTrailingBlanks(std::string text)
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
-
-// The run report's end when a failing call ends the process at once, as the
-// converter's handler would end it.
-void EndReportAsFailed() { VeStc_g_report.EndAsFailed(); }
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -114,9 +114,7 @@ int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mod
         status = Library(nc_open, path.c_str(), mode == VeDfa_k_write ? NC_WRITE : NC_NOWRITE, &handle);
     if (status == NC_NOERR) return 1;
     handle = -1;
-    // The record of the failed opening (102) tells the library's own cause: its
-    // positive statuses are system errors, whatever it left in errno.
-    errno = status > 0 ? status : 0;
+    SetErrnoOf(status);   // for the record of the failed opening (102)
     return 0;
 }
 
@@ -201,9 +199,9 @@ void VeDfaNetCdfFile::Fail(const char* routine, int status) const
     VeStcError::Print(std::string(routine) + ": ncid " + std::to_string(handle) + ": " + message + "\n");
     // The record and the report's end may fail in turn: the status stays 3.
     try {
-        errno = status > 0 ? status : 0;   // the library's positive statuses are system errors
+        SetErrnoOf(status);
         k_unit.SendFailedCall(__LINE__, 106, std::string(routine) + ": " + message + ", " + filePath);
-        EndReportAsFailed();
+        VeStc_g_report.EndAsFailed();   // as the converter's handler would end it
     } catch (...) {
     }
     std::exit(3);
@@ -219,10 +217,7 @@ void VeDfaNetCdfFile::EndAsNotedSignal() const
         if (!destroying) throw;
         // Nothing may leave a destructor: the run ends here as the handlers on
         // the way up would have ended it.
-        try {
-            EndReportAsFailed();
-        } catch (VeStc_e_Error&) {
-        }
+        VeStc_g_report.EndAsFailed();   // as the converter's handler would end it
         std::exit(255);
     }
 }

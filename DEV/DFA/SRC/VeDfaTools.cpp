@@ -1,6 +1,8 @@
 // @(#) VELMORAN VeDfaTools.cpp 1.1 08/10/24
 #include "VeDfaTools.h"
 
+#include "VeStcError.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -170,9 +172,8 @@ std::string VeDfaTools_CreateTemporaryFile(const std::string& path)
     TakeOverAttributes(fd, path);
     close(fd);
     if (!Register(temporary)) {
-        const int error = errno;
+        const VeStcKeepErrno keep;
         unlink(temporary.c_str());
-        errno = error;
         return "";
     }
     return temporary;
@@ -194,9 +195,7 @@ int VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, const std:
 
 void VeDfaTools_RemoveTemporaryFile(const std::string& temporaryPath)
 {
-    // Clean-up after a failure: the failure's system error number stays for its record.
-    const int failure = errno;
+    const VeStcKeepErrno keep;   // clean-up after a failure
     unlink(temporaryPath.c_str());
     Unregister(temporaryPath);
-    errno = failure;
 }

@@ -6,6 +6,7 @@
 #ifndef VESTCERROR_H
 #define VESTCERROR_H
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,21 @@ private:
 };
 
 extern VeStcError VeStc_g_error;
+
+// Keeps the system error number of its scope: clean-up after a failure (a
+// file removed, a catalogue looked up for the failure's record) must not put
+// its own outcome into the "Errno" line of the failure's record.
+class VeStcKeepErrno
+{
+public:
+    VeStcKeepErrno() : saved(errno) {}
+    ~VeStcKeepErrno() { errno = saved; }
+    VeStcKeepErrno(const VeStcKeepErrno&) = delete;
+    VeStcKeepErrno& operator=(const VeStcKeepErrno&) = delete;
+
+private:
+    int saved;
+};
 
 // The sending unit of a source file: its system id and location prefix
 // ("<unit name> <version>"). Every class states its numbers through one of these:

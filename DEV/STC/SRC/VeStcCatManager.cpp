@@ -4,7 +4,6 @@
 #include "VeStcError.h"
 #include "VeStcReport.h"
 
-#include <cerrno>
 #include <nl_types.h>
 
 [[maybe_unused]] static const char* const VeStcCatManager_sccsId =
@@ -22,21 +21,6 @@ const int k_systemCount = 7;
 const char k_missingText[] = "";
 
 bool IsSystemId(int systemId) { return systemId >= 1 && systemId <= k_systemCount; }
-
-// Keeps the system error number of its scope: a catalogue lookup (a catalogue
-// that cannot be opened, a missing message) must not put its own failure into
-// the "Errno" line of the record whose text it looks up.
-class KeepErrno
-{
-public:
-    KeepErrno() : saved(errno) {}
-    ~KeepErrno() { errno = saved; }
-    KeepErrno(const KeepErrno&) = delete;
-    KeepErrno& operator=(const KeepErrno&) = delete;
-
-private:
-    int saved;
-};
 }
 
 VeStcCatManager::VeStcCatManager() : bad(1), diagnosing(0) {}
@@ -89,7 +73,7 @@ std::string VeStcCatManager::GetInfo(int systemId, int number)
 
 std::string VeStcCatManager::GetMessage(const std::string& path, int set, int number)
 {
-    const KeepErrno keep;
+    const VeStcKeepErrno keep;   // the record whose text is looked up tells its own cause
     // Only a path with a slash is opened, and as it stands: a catalogue is never
     // looked for along a search path.
     const nl_catd catalogue = path.find('/') == std::string::npos ? nl_catd(-1) : catopen(path.c_str(), 0);
