@@ -67,19 +67,6 @@ std::string Upper(std::string text)
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text;
 }
-
-// ncdump -h of a file with the lines that vary from run to run masked.
-std::string MaskedHeader(const std::string& path)
-{
-    const VeTestRun dump = VeTestRunProgram("/usr/bin/ncdump", {"-h", path});
-    EXPECT_EQ(dump.status, 0) << dump.err;
-    static const std::regex varying("^(netcdf [^ ]+ \\{|\\t\\t:(date_update|history) = .*)$");
-    std::string masked;
-    std::istringstream lines(dump.out);
-    for (std::string line; std::getline(lines, line);)
-        masked += (std::regex_match(line, varying) ? std::string("<masked>") : line) + "\n";
-    return masked;
-}
 }
 
 TEST_F(VeAppExampleConversionTest, SucceedsWithoutRecordAndEchoesTheReport)
@@ -249,7 +236,7 @@ TEST_F(VeAppExampleConversionTest, ValuesAtTheirTimeAndDepthCells)
 
 TEST_F(VeAppExampleConversionTest, HeaderMatchesTheCommittedOne)
 {
-    const std::string actual = MaskedHeader(Output());
+    const std::string actual = VeTestMaskedDump(Output(), true);
     const std::string expected = VeTestReadFile(VE_TEST_SOURCE_DIR "/tests/fixtures/example_header.cdl");
     EXPECT_EQ(actual, expected) << "actual header (update tests/fixtures/example_header.cdl if intended):\n"
                                 << actual;

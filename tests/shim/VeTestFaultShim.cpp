@@ -11,6 +11,7 @@
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
+//   VE_FAULT_OPEN_ERRNO=n     fails open of such a path with errno n
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
@@ -25,11 +26,13 @@
 //                             line on standard error tells it)
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -145,6 +148,32 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
     }
     return next(fd, owner, group);
 }
+
+namespace
+{
+int OpenPath(const char* path, int flags, va_list arguments)
+{
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    if (Setting("VE_FAULT_OPEN_ERRNO") > 0 && Concerns(path)) {
+        errno = Setting("VE_FAULT_OPEN_ERRNO");
+        return -1;
+    }
+    static const auto next = Next<int (*)(const char*, int, ...)>("open");
+    return next(path, flags, mode);
+}
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int fd = OpenPath(path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+// The same function under its large-file name.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 extern "C" int rename(const char* from, const char* to)
 {

@@ -1,8 +1,12 @@
 #include "VeTestNetCdf.h"
 
+#include "VeTestSupport.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <regex>
+#include <sstream>
 
 namespace
 {
@@ -176,4 +180,17 @@ std::vector<std::string> VeTestFolderEntries(const std::string& dir)
         if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
     closedir(d);
     return names;
+}
+
+std::string VeTestMaskedDump(const std::string& path, bool headerOnly)
+{
+    const VeTestRun dump = VeTestRunProgram("/usr/bin/ncdump", headerOnly ? std::vector<std::string>{"-h", path}
+                                                                          : std::vector<std::string>{path});
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    static const std::regex varying("^(netcdf [^ ]+ \\{|\\t\\t:(date_update|history) = .*)$");
+    std::string masked;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);)
+        masked += (std::regex_match(line, varying) ? std::string("<masked>") : line) + "\n";
+    return masked;
 }

@@ -38,6 +38,10 @@ private:
     int id_;
 };
 
+// ncdump of a file (only its header when headerOnly), with the lines that vary
+// from run to run masked: the file's name, date_update and history.
+std::string VeTestMaskedDump(const std::string& path, bool headerOnly);
+
 // Names of the entries of a folder ("." and ".." left out), in the system's order.
 std::vector<std::string> VeTestFolderEntries(const std::string& dir);
 

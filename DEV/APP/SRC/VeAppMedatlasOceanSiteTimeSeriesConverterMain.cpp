@@ -13,10 +13,13 @@
 #include "VeStcTools.h"
 #include "VeTime.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 [[maybe_unused]] static const char* const VeAppMedatlasOceanSiteTimeSeriesConverterMain_sccsId =
     "@(#) VELMORAN VeAppMedatlasOceanSiteTimeSeriesConverterMain.cpp 1.1 08/10/24";
@@ -33,6 +36,28 @@ void ProcessSignal(int signalNumber)
     throw VeStc_e_Error(-1);
 }
 
+// A caller may start the run with a standard stream closed (">&-", a supervisor
+// that closes them). The run's own files would then take that descriptor: the
+// report's copy on standard output would go into the report file itself, and
+// anything written on standard error into whatever file took descriptor 2. Each
+// closed one is opened on /dev/null before any file is opened, so that the run
+// behaves as with that stream sent there. 0 when /dev/null cannot be opened.
+static int OpenClosedStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower descriptors are open by now: the lowest free one is fd.
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened < 0) return 0;
+        if (opened != fd) {
+            const int moved = dup2(opened, fd);
+            close(opened);
+            if (moved != fd) return 0;
+        }
+    }
+    return 1;
+}
+
 // Creates the log file named by the configuration, to be lent to the error
 // channel for the whole process; one that cannot be used is released again
 // before start-up fails.
@@ -45,6 +70,7 @@ static VeStcLogFile* OpenLogFile(const std::string& name)
 
 int main(int argc, char** argv)
 {
+    if (!OpenClosedStandardStreams()) std::exit(255);   // a start-up failure with nothing written
     VeStcSignal signalGuard(ProcessSignal);
     VeStcFileConf configuration;
     std::string catalogueDirectory;
