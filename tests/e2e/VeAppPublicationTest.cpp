@@ -428,8 +428,9 @@ TEST(VeAppPublicationTest, OutputNameOfTheLongestLengthIsWritten)
     EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
 }
 
-// In a folder the run may not write, an existing output it may write is
-// replaced in place (the same file); any other output there is an error.
+// In a folder the run may not write, an existing output it may write receives
+// the finished file, made in the temporary folder, by a copy (the same file);
+// any other output there is an error.
 TEST(VeAppPublicationTest, WritableOutputInALockedFolderIsReplacedInPlace)
 {
     if (!CanLoseFileOverride()) GTEST_SKIP() << "file permissions cannot be made to apply to root";
@@ -455,8 +456,10 @@ TEST(VeAppPublicationTest, WritableOutputInALockedFolderIsReplacedInPlace)
             chmod(output.c_str(), c.mode);
         }
         const ino_t inode = c.exists ? Status(output).st_ino : 0;
+        const std::string temporaryFolder = converter.Dir().File("tmp");
+        mkdir(temporaryFolder.c_str(), 0700);
         chmod(locked.c_str(), 0555);
-        const VeTestRun run = Convert(converter, output, {}, [] {
+        const VeTestRun run = Convert(converter, output, {"TMPDIR=" + temporaryFolder}, [] {
             if (!LoseFileOverride()) _exit(125);
         });
         chmod(locked.c_str(), 0755);
@@ -471,5 +474,6 @@ TEST(VeAppPublicationTest, WritableOutputInALockedFolderIsReplacedInPlace)
             }
         }
         EXPECT_EQ(VeTestFolderEntries(locked).size(), c.exists ? 1u : 0u);
+        EXPECT_EQ(VeTestFolderEntries(temporaryFolder), std::vector<std::string>{});
     }
 }

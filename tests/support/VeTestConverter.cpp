@@ -26,13 +26,19 @@ VeTestRun VeTestConverter::Run(const std::vector<std::string>& args) const
 VeTestRun VeTestConverter::RunWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& faults,
                                         const std::function<void()>& prepare) const
 {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    VeTestEnv env;
-    env.set = {"VELMORAN_CONF=" + ConfPath(), "LD_PRELOAD=" VE_TEST_FAULT_SHIM,
-               std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-    env.set.insert(env.set.end(), faults.begin(), faults.end());
+    VeTestEnv env = FaultEnv(faults, VE_TEST_FAULT_SHIM);
     env.prepare = prepare;
     return VeTestRunProgram(VE_TEST_PROGRAM, args, env, dir_.Path());
+}
+
+VeTestEnv VeTestConverter::FaultEnv(const std::vector<std::string>& faults, const std::string& faultLibrary) const
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    VeTestEnv env;
+    env.set = {"VELMORAN_CONF=" + ConfPath(), "LD_PRELOAD=" + faultLibrary,
+               std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+    env.set.insert(env.set.end(), faults.begin(), faults.end());
+    return env;
 }
 
 std::vector<std::string> VeTestConverter::ReportFiles() const

@@ -28,6 +28,8 @@ public:
     // settings of its environment (see tests/shim).
     VeTestRun RunWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& faults,
                             const std::function<void()>& prepare = {}) const;
+    // The environment of such a run, with the given fault library.
+    VeTestEnv FaultEnv(const std::vector<std::string>& faults, const std::string& faultLibrary) const;
     std::string Log() const { return VeTestReadFile(LogPath()); }
     // Content of the one report file of the folder ("" when there is none).
     std::string Report() const;

@@ -174,8 +174,10 @@ protected:
     // (for a symbolic link, the file the link names): Close moves the finished
     // file into place, while destruction without Close (a run that failed)
     // removes it, so the file only ever holds a complete version. An existing
-    // writable file in a folder where no file may be created is written in
-    // place instead.
+    // file that the process may not write is refused. An existing file that the
+    // folder does not let the run replace gets the finished file's bytes by a
+    // copy at Close instead, from a temporary file in the temporary folder when
+    // none may be created beside it.
     void OpenStaged(const std::string& path);
     // The value the library fills the variable's unwritten cells with (its
     // _FillValue attribute, else the library's default for its type), stored
@@ -197,7 +199,7 @@ private:
     // removed otherwise.
     void Release(int publish);
     // Delivers a signal noted while the file was written (the replaced file
-    // stays untouched), else commits the run and moves the file into place.
+    // stays untouched), else commits the run and puts the file in place.
     void Publish(const std::string& temporary, const std::string& target);
 
     // Calls the library routine: every call into the library passes here, but
@@ -237,7 +239,7 @@ private:
     int destroying;             // 1 in the destructor, where nothing may be thrown
     std::string filePath;       // the path given to Open or OpenStaged
     std::string targetPath;     // the file OpenStaged replaces, "" otherwise
-    std::string stagedPath;     // temporary file of OpenStaged, "" when written in place
+    std::string stagedPath;     // temporary file of OpenStaged, "" otherwise
 };
 
 #endif

@@ -98,11 +98,17 @@ std::string VeDfaNetCdfFile::Stage(const std::string& path)
 {
     const std::string target = VeDfaTools_ResolveLinks(path);
     if (target.empty()) throw VeStc_e_Error(-1);
-    const std::string temporary = VeDfaTools_CreateTemporaryFile(target);
-    if (temporary.empty() && !VeDfaTools_MustReplaceInPlace(target, errno)) throw VeStc_e_Error(-1);
+    // An existing output that the process may not write is refused, as creating
+    // it in place would refuse it: replacing it by another file would hand a
+    // file of someone else's over to this user.
+    if (!VeDfaTools_MayWrite(target)) throw VeStc_e_Error(-1);
+    std::string temporary = VeDfaTools_CreateTemporaryFile(target);
+    if (temporary.empty() && VeDfaTools_MustStageElsewhere(target, errno))
+        temporary = VeDfaTools_CreatePrivateTemporaryFile(target);
+    if (temporary.empty()) throw VeStc_e_Error(-1);
     targetPath = target;
     stagedPath = temporary;
-    return temporary.empty() ? target : temporary;
+    return temporary;
 }
 
 int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mode)
@@ -144,7 +150,7 @@ void VeDfaNetCdfFile::Release(int publish)
     targetPath.clear();
     if (publish)
         Publish(temporary, target);
-    else if (!temporary.empty())
+    else
         VeDfaTools_RemoveTemporaryFile(temporary);
 }
 
@@ -153,14 +159,14 @@ void VeDfaNetCdfFile::Publish(const std::string& temporary, const std::string& t
     try {
         VeStcSignal::DeliverPendingThenHold();
     } catch (VeStc_e_Error&) {
-        if (!temporary.empty()) VeDfaTools_RemoveTemporaryFile(temporary);
+        VeDfaTools_RemoveTemporaryFile(temporary);
         throw;
     }
-    if (temporary.empty()) return;   // written in place
-    if (VeDfaTools_PublishTemporaryFile(temporary, target) != 0) {
-        VeDfaTools_RemoveTemporaryFile(temporary);
-        k_unit.RaiseFailedCall(__LINE__, 5230, target);
-    }
+    const VeDfaTools_e_publication published = VeDfaTools_PublishTemporaryFile(temporary, target);
+    if (published == VeDfaTools_k_published) return;
+    VeDfaTools_RemoveTemporaryFile(temporary);
+    if (published == VeDfaTools_k_publishedInPart) k_unit.RaiseFailedCall(__LINE__, 5234, target);
+    k_unit.RaiseFailedCall(__LINE__, 5230, target);
 }
 
 void VeDfaNetCdfFile::Flush()

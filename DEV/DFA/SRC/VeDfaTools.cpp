@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -136,6 +137,78 @@ void TakeOverAttributes(int fd, const std::string& path)
     umask(mask);
     fchmod(fd, 0666 & ~mask);
 }
+
+// Creates "." + the start of the name of `path` + ".XXXXXX" in `directory`
+// (ending with '/' or empty), lets `prepare` set the new file up, and registers
+// it; "" (errno set) when any step fails.
+template <class Prepare>
+std::string CreateRegistered(const std::string& directory, const std::string& path, Prepare prepare)
+{
+    const std::string pattern = directory + "." + ShortName(path.substr(DirectoryOf(path).size())) + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0) return "";
+    const std::string temporary(buffer.data());
+    prepare(fd);
+    close(fd);
+    if (!Register(temporary)) {
+        const VeStcKeepErrno keep;
+        unlink(temporary.c_str());
+        return "";
+    }
+    return temporary;
+}
+
+// Writes every byte; false (errno set) when a write fails.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies the bytes of `source` into the existing file `destination`, which stays
+// the same file. It is left as it was until both files are open and it is
+// emptied; a failure after that leaves it cut. Its data reach the disk before
+// the copy counts as done, so that a failing write shows here.
+VeDfaTools_e_publication CopyInto(const std::string& source, const std::string& destination)
+{
+    std::vector<char> buffer(1 << 20);   // memory that runs out here leaves `destination` as it was
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return VeDfaTools_k_notPublished;
+    const int out = open(destination.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (out < 0 || ftruncate(out, 0) != 0) {
+        const VeStcKeepErrno keep;
+        if (out >= 0) close(out);
+        close(in);
+        return VeDfaTools_k_notPublished;
+    }
+    bool copied = true;
+    for (;;) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || !WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+            copied = got == 0;
+            break;
+        }
+    }
+    copied = copied && fsync(out) == 0;
+    if (copied) {
+        copied = close(out) == 0;
+    } else {
+        const VeStcKeepErrno keep;   // the copy's own failure, not that of the close after it
+        close(out);
+    }
+    const VeStcKeepErrno keep;
+    close(in);
+    return copied ? VeDfaTools_k_published : VeDfaTools_k_publishedInPart;
+}
 }
 
 std::string VeDfaTools_ResolveLinks(const std::string& path)
@@ -155,6 +228,14 @@ std::string VeDfaTools_ResolveLinks(const std::string& path)
     return "";
 }
 
+int VeDfaTools_MayWrite(const std::string& path)
+{
+    // Asked of the system with the process's effective identity, which weighs
+    // every rule that decides a write (ACLs and read-only mounts included).
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) return 1;
+    return 0;
+}
+
 std::string VeDfaTools_CreateTemporaryFile(const std::string& path)
 {
     struct stat status;
@@ -162,35 +243,35 @@ std::string VeDfaTools_CreateTemporaryFile(const std::string& path)
         errno = EISDIR;
         return "";
     }
-    const std::string directory = DirectoryOf(path);
-    const std::string pattern = directory + "." + ShortName(path.substr(directory.size())) + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0) return "";
-    const std::string temporary(buffer.data());
-    TakeOverAttributes(fd, path);
-    close(fd);
-    if (!Register(temporary)) {
-        const VeStcKeepErrno keep;
-        unlink(temporary.c_str());
-        return "";
-    }
-    return temporary;
+    return CreateRegistered(DirectoryOf(path), path, [&](int fd) { TakeOverAttributes(fd, path); });
 }
 
-int VeDfaTools_MustReplaceInPlace(const std::string& path, int creationErrno)
+int VeDfaTools_MustStageElsewhere(const std::string& path, int creationErrno)
 {
     struct stat status;
-    if (creationErrno != EACCES || stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    return access(path.c_str(), W_OK) == 0 ? 1 : 0;
+    if (creationErrno != EACCES && creationErrno != EPERM) return 0;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? 1 : 0;
 }
 
-int VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, const std::string& path)
+std::string VeDfaTools_CreatePrivateTemporaryFile(const std::string& path)
 {
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) return -1;
-    Unregister(temporaryPath);
-    return 0;
+    const char* folder = std::getenv("TMPDIR");
+    std::string directory = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    if (directory.back() != '/') directory += '/';
+    return CreateRegistered(directory, path, [](int) {});   // mkstemp's mode: 0600
+}
+
+VeDfaTools_e_publication VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, const std::string& path)
+{
+    if (DirectoryOf(temporaryPath) == DirectoryOf(path) && std::rename(temporaryPath.c_str(), path.c_str()) == 0) {
+        Unregister(temporaryPath);
+        return VeDfaTools_k_published;
+    }
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return VeDfaTools_k_notPublished;
+    const VeDfaTools_e_publication copied = CopyInto(temporaryPath, path);
+    if (copied == VeDfaTools_k_published) VeDfaTools_RemoveTemporaryFile(temporaryPath);
+    return copied;
 }
 
 void VeDfaTools_RemoveTemporaryFile(const std::string& temporaryPath)

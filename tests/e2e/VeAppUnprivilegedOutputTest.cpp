@@ -1,0 +1,281 @@
+// Outputs of a user who is not root in folders shared with other users: an
+// existing output the user may not write is refused whatever forbids the write,
+// and one that the folder does not let the run replace by a rename (a sticky
+// folder, a folder where the run may not create files) receives the finished
+// file by a copy, so that it keeps its owner and mode and a failed conversion
+// leaves it intact. The runs are real processes of the user nobody.
+#include "VeTestMedatlas.h"
+#include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
+#include "VeTestUnprivilegedConverter.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const k_previous = "previous output";
+
+#define VE_SKIP_UNLESS_UNPRIVILEGED_RUNS()                                                                             \
+    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
+    GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
+
+struct stat Status(const std::string& path, bool followLinks = true)
+{
+    struct stat status = {};
+    EXPECT_EQ(followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// A root-owned file of the given mode holding the previous output.
+std::string PreviousOutput(const VeTestUnprivilegedConverter& user, const std::string& name, mode_t mode)
+{
+    const std::string path = user.Dir().Write(name, k_previous);
+    chmod(path.c_str(), mode);
+    return path;
+}
+
+// Gives the user nobody read access alone to the file through an ACL, while its
+// mode lets everyone write it; false when the file system takes no ACL.
+bool ReadOnlyForThroughAcl(const std::string& path, uid_t user)
+{
+    struct Entry
+    {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    };
+    struct Acl
+    {
+        std::uint32_t version;
+        Entry entries[5];
+    };
+    const std::uint32_t none = 0xFFFFFFFFu;
+    // Owner rw, the user r, group rw, mask rw, others rw.
+    const Acl acl = {2,
+                     {{0x01, 6, none}, {0x02, 4, static_cast<std::uint32_t>(user)}, {0x04, 6, none},
+                      {0x10, 6, none}, {0x20, 6, none}}};
+    return setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+}
+
+// Entries of a folder whose name begins with a dot: temporary files left behind.
+std::vector<std::string> HiddenEntries(const std::string& dir)
+{
+    std::vector<std::string> hidden;
+    for (const std::string& entry : VeTestFolderEntries(dir))
+        if (entry[0] == '.') hidden.push_back(entry);
+    return hidden;
+}
+
+// No temporary file is left beside the output or in the temporary folder.
+void ExpectNoTemporaryFile(const VeTestUnprivilegedConverter& user, const std::string& output)
+{
+    EXPECT_EQ(HiddenEntries(output.substr(0, output.rfind('/'))), std::vector<std::string>{});
+    EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
+}
+
+VeTestRun Convert(const VeTestUnprivilegedConverter& user, const std::string& output,
+                  const std::vector<std::string>& faults = {}, const std::string& input = "")
+{
+    return user.Run({user.Example("oceansites_parameters.par"),
+                     input.empty() ? user.Example("medatlas_timeseries.txt") : input, output},
+                    faults);
+}
+
+// The example converted by root, as every other test converts it.
+std::string ReferenceDump()
+{
+    VeTestConverter reference;
+    const std::string output = reference.Dir().File("out.nc");
+    const VeTestRun run = reference.Run(
+        {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), output});
+    EXPECT_EQ(run.status, 0) << reference.Log();
+    return VeTestMaskedDump(output, false);
+}
+
+void ExpectConverted(const VeTestUnprivilegedConverter& user, const VeTestRun& run, const std::string& output)
+{
+    EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
+    EXPECT_EQ(user.Converter().Log(), "");
+    VeTestExpectWellFormedReport(user.Converter(), run);
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
+    static const std::string expected = ReferenceDump();
+    EXPECT_EQ(VeTestMaskedDump(output, false), expected);
+}
+
+// A run that failed with `number` as its first record (with that system
+// error, when one is given) and reported it.
+VeTestRecord ExpectFailedWith(const VeTestUnprivilegedConverter& user, const VeTestRun& run, int number,
+                              int errnoValue = 0)
+{
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+    EXPECT_FALSE(records.empty()) << run.err;
+    if (records.empty()) return VeTestRecord();
+    EXPECT_EQ(records[0].number, number) << user.Converter().Log();
+    EXPECT_EQ(records[0].errnoValue, errnoValue);
+    VeTestExpectWellFormedReport(user.Converter(), run);
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+    EXPECT_EQ(VeTestReportValue(run.out, "error"), records[0].textAndDetail);
+    return records[0];
+}
+}
+
+// The example converts as it does for root, into a folder of the user's own.
+TEST(VeAppUnprivilegedOutputTest, ConvertsInAFolderOfItsOwn)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "replacing the user's own output" : "a new output");
+        VeTestUnprivilegedConverter user;
+        const std::string output = user.Folder("own", 0755, user.Uid()) + "/out.nc";
+        if (exists) {
+            user.Dir().Write("own/out.nc", k_previous);
+            ASSERT_EQ(chown(output.c_str(), user.Uid(), user.Gid()), 0);
+        }
+        ExpectConverted(user, Convert(user, output), output);
+        EXPECT_EQ(Status(output).st_uid, user.Uid());
+        ExpectNoTemporaryFile(user, output);
+    }
+}
+
+// An existing output that the user may not write is refused with 102 where the
+// output is opened, with the system's cause (13), and left as it was, whatever
+// forbids the write; a symbolic link stays that link.
+TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    enum Forbidder { k_owner, k_group, k_acl, k_ownMode };
+    const struct
+    {
+        const char* what;
+        mode_t folderMode;
+        Forbidder forbidder;
+        mode_t mode;
+        bool throughLink;
+    } cases[] = {
+        {"root's 0644 file in a folder anyone may write", 0777, k_owner, 0644, false},
+        {"root's 0644 file in a sticky folder", 01777, k_owner, 0644, false},
+        {"group root's 0664 file", 0777, k_group, 0664, false},
+        {"0666 file with an ACL that lets the user read only", 0777, k_acl, 0666, false},
+        {"the user's own 0444 file", 0777, k_ownMode, 0444, false},
+        {"link to root's 0644 file", 0777, k_owner, 0644, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        user.Folder("shared", c.folderMode);
+        const std::string file = PreviousOutput(user, "shared/site.nc", c.mode);
+        if (c.forbidder == k_ownMode) {
+            ASSERT_EQ(chown(file.c_str(), user.Uid(), user.Gid()), 0);
+        }
+        if (c.forbidder == k_acl && !ReadOnlyForThroughAcl(file, user.Uid())) {
+            std::cout << "skipped: the file system takes no ACL\n";
+            continue;
+        }
+        const std::string output = c.throughLink ? user.Dir().File("shared/out.nc") : file;
+        if (c.throughLink) {
+            ASSERT_EQ(symlink("site.nc", output.c_str()), 0);
+        }
+        const struct stat before = Status(file);
+
+        const VeTestRun run = Convert(user, output);
+        const VeTestRecord record = ExpectFailedWith(user, run, 102, EACCES);
+        EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
+        EXPECT_EQ(VeTestRecordNumbers(user.Converter().Log()),
+                  (std::vector<std::pair<int, int>>{{6, 102}, {6, 5200}, {1, 15817}, {1, 15810}, {1, 15808}}));
+        EXPECT_EQ(VeTestReadFile(file), k_previous);
+        const struct stat after = Status(file);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.throughLink) {
+            EXPECT_TRUE(S_ISLNK(Status(output, false).st_mode));
+        }
+        ExpectNoTemporaryFile(user, output);
+    }
+}
+
+// A writable output that the folder does not let the run replace by a rename
+// receives the finished file by a copy: the same file, root's, with its mode.
+TEST(VeAppUnprivilegedOutputTest, OutputTheFolderKeepsIsWrittenByACopy)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    const struct
+    {
+        const char* what;
+        mode_t folderMode;
+    } cases[] = {
+        {"sticky folder: the temporary file beside, the rename refused", 01777},
+        {"folder the user may not write: the temporary file in TMPDIR", 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        user.Folder("shared", c.folderMode);
+        const std::string output = PreviousOutput(user, "shared/out.nc", 0666);
+        const ino_t inode = Status(output).st_ino;
+        ExpectConverted(user, Convert(user, output), output);
+        const struct stat after = Status(output);
+        EXPECT_EQ(after.st_ino, inode);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_gid, 0u);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        ExpectNoTemporaryFile(user, output);
+    }
+}
+
+// A conversion that fails there leaves the old output byte for byte, and no
+// temporary file. Only a copy that fails midway leaves the output cut, and the
+// log and the report say so with the system's cause; a copy refused before it
+// began leaves the output as it was.
+TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreaksOff)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VeTestMedatlasFile nanDepth = VeTestMedatlasFileDefault();
+    VeTestPut(nanDepth.series[0].sensorDepth, 14, "   nan");   // 5231, raised by the writer
+    const std::string fullDisk = "VE_FAULT_WRITE_ERRNO=" + std::to_string(ENOSPC);
+    const struct
+    {
+        const char* what;
+        mode_t folderMode;
+        bool badInput;
+        std::vector<std::string> faults;
+        int number, errnoValue;
+        bool cut;
+    } cases[] = {
+        {"sticky folder, bad input", 01777, true, {}, 5231, 0, false},
+        {"folder the user may not write, bad input", 0755, true, {}, 5231, 0, false},
+        {"output refused at the copy", 0755, false,
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_OPEN_ERRNO=" + std::to_string(EACCES)}, 5230, EACCES, false},
+        {"disk full during the copy, sticky folder", 01777, false,
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, 5234, ENOSPC, true},
+        {"disk full during the copy, folder the user may not write", 0755, false,
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, 5234, ENOSPC, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        user.Folder("shared", c.folderMode);
+        const std::string output = PreviousOutput(user, "shared/out.nc", 0666);
+        const std::string input = c.badInput ? nanDepth.Write(user.Dir()) : "";
+        if (!input.empty()) chmod(input.c_str(), 0644);
+
+        const VeTestRun run = Convert(user, output, c.faults, input);
+        const VeTestRecord record = ExpectFailedWith(user, run, c.number, c.errnoValue);
+        if (!c.badInput) {
+            EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output);
+        }
+        if (c.cut) {
+            EXPECT_EQ(Status(output).st_size, 1000);
+        } else {
+            EXPECT_EQ(VeTestReadFile(output), k_previous);
+        }
+        EXPECT_EQ(Status(output).st_uid, 0u);
+        ExpectNoTemporaryFile(user, output);
+    }
+}

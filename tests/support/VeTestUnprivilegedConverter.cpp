@@ -1,0 +1,87 @@
+#include "VeTestUnprivilegedConverter.h"
+
+#include "VeTestNetCdf.h"
+
+#include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const k_setpriv = "/usr/bin/setpriv";
+const char* const k_user = "nobody";
+
+// Copies a file's bytes into a new file of the given mode; returns the copy's path.
+std::string CopyFile(const std::string& from, const std::string& to, mode_t mode)
+{
+    const std::string bytes = VeTestReadFile(from);
+    if (std::FILE* out = std::fopen(to.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    chmod(to.c_str(), mode);
+    return to;
+}
+
+std::string ProgramName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+}
+
+std::string VeTestUnprivilegedConverter::Unavailable()
+{
+    if (geteuid() != 0) return "the tests do not run as root";
+    if (access(k_setpriv, X_OK) != 0) return std::string(k_setpriv) + " (util-linux) is missing";
+    if (getpwnam(k_user) == nullptr) return std::string("there is no user ") + k_user;
+    return "";
+}
+
+VeTestUnprivilegedConverter::VeTestUnprivilegedConverter() : uid_(0), gid_(0)
+{
+    if (const struct passwd* user = getpwnam(k_user)) {
+        uid_ = user->pw_uid;
+        gid_ = user->pw_gid;
+    }
+    const VeTestTempDir& dir = Dir();
+    chmod(dir.Path().c_str(), 0755);
+    Folder("bin", 0755);
+    CopyFile(VE_TEST_PROGRAM, dir.File("bin/" + ProgramName(VE_TEST_PROGRAM)), 0755);
+    CopyFile(VE_TEST_FAULT_SHIM, dir.File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)), 0755);
+    const std::string catalogues = Folder("cat", 0755);
+    for (const std::string& entry : VeTestFolderEntries(VE_TEST_CAT_DIR))
+        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".cat") == 0)
+            CopyFile(std::string(VE_TEST_CAT_DIR) + "/" + entry, catalogues + "/" + entry, 0644);
+    chmod(converter_.ReportDir().c_str(), 0777);
+    chmod(dir.Write("run.log", "").c_str(), 0666);
+    chmod(dir.Write("velmoran.conf", VeTestConverter::ConfText(catalogues, converter_.ReportDir(),
+                                                                converter_.LogPath()))
+              .c_str(),
+          0644);
+    Folder("tmp", 01777);
+}
+
+std::string VeTestUnprivilegedConverter::Example(const std::string& name) const
+{
+    return CopyFile(VeTestExample(name), Dir().File(name), 0644);
+}
+
+std::string VeTestUnprivilegedConverter::Folder(const std::string& name, mode_t mode, uid_t owner) const
+{
+    const std::string path = Dir().File(name);
+    mkdir(path.c_str(), 0700);
+    if (owner != 0 && chown(path.c_str(), owner, static_cast<gid_t>(-1)) != 0) {
+        // Left root's: the test that asked for it finds out.
+    }
+    chmod(path.c_str(), mode);
+    return path;
+}
+
+VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args,
+                                           const std::vector<std::string>& faults) const
+{
+    VeTestEnv env = converter_.FaultEnv(faults, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
+    env.set.push_back("TMPDIR=" + TemporaryFolder());
+    std::vector<std::string> command = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                                        "--clear-groups", "--", Dir().File("bin/" + ProgramName(VE_TEST_PROGRAM))};
+    command.insert(command.end(), args.begin(), args.end());
+    return VeTestRunProgram(k_setpriv, command, env, Dir().Path());
+}

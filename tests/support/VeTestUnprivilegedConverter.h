@@ -1,0 +1,45 @@
+// End-to-end runs of the real program as the unprivileged user "nobody", a real
+// process of that user started by setpriv (util-linux), from a work folder that
+// user may read: copies of the program, of its compiled catalogues and of the
+// fault library, a configuration that names them, and a report folder and a log
+// that user may write.
+#ifndef VETESTUNPRIVILEGEDCONVERTER_H
+#define VETESTUNPRIVILEGEDCONVERTER_H
+
+#include "VeTestConverter.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class VeTestUnprivilegedConverter
+{
+public:
+    // Why such runs cannot be made here ("" when they can): the tests do not run
+    // as root, or setpriv or the user nobody is missing.
+    static std::string Unavailable();
+
+    VeTestUnprivilegedConverter();
+
+    const VeTestConverter& Converter() const { return converter_; }
+    const VeTestTempDir& Dir() const { return converter_.Dir(); }
+    uid_t Uid() const { return uid_; }
+    gid_t Gid() const { return gid_; }
+    // A copy of a file of the example folder, in the work folder.
+    std::string Example(const std::string& name) const;
+    // The folder given to runs as TMPDIR: one that anyone may use (mode 1777).
+    std::string TemporaryFolder() const { return Dir().File("tmp"); }
+    // Makes a folder of the work folder with that mode (and owner, when given).
+    std::string Folder(const std::string& name, mode_t mode, uid_t owner = 0) const;
+
+    // Runs the program as nobody, with the fault library preloaded; the faults are
+    // "NAME=value" settings of its environment (see tests/shim).
+    VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {}) const;
+
+private:
+    VeTestConverter converter_;
+    uid_t uid_;
+    gid_t gid_;
+};
+
+#endif
