@@ -86,25 +86,41 @@ VeTestRun Convert(const VeTestUnprivilegedConverter& user, const std::string& ou
                     faults);
 }
 
-// The example converted by root, as every other test converts it.
-std::string ReferenceDump()
+// What a conversion of the example by root gives, dates aside: the output's
+// dump and the report's elements.
+struct Conversion
+{
+    std::string dump;
+    std::vector<std::pair<std::string, std::string>> report;
+};
+
+std::vector<std::pair<std::string, std::string>> UndatedElements(const std::string& report)
+{
+    std::vector<std::pair<std::string, std::string>> elements = VeTestReportElements(report);
+    for (auto& element : elements)
+        if (element.first == "date") element.second = "<masked>";
+    return elements;
+}
+
+Conversion ReferenceConversion()
 {
     VeTestConverter reference;
     const std::string output = reference.Dir().File("out.nc");
     const VeTestRun run = reference.Run(
         {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), output});
     EXPECT_EQ(run.status, 0) << reference.Log();
-    return VeTestMaskedDump(output, false);
+    return {VeTestMaskedDump(output, false), UndatedElements(run.out)};
 }
 
+// The run converted the example as root does.
 void ExpectConverted(const VeTestUnprivilegedConverter& user, const VeTestRun& run, const std::string& output)
 {
     EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
     EXPECT_EQ(user.Converter().Log(), "");
     VeTestExpectWellFormedReport(user.Converter(), run);
-    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
-    static const std::string expected = ReferenceDump();
-    EXPECT_EQ(VeTestMaskedDump(output, false), expected);
+    static const Conversion expected = ReferenceConversion();
+    EXPECT_EQ(UndatedElements(run.out), expected.report);
+    EXPECT_EQ(VeTestMaskedDump(output, false), expected.dump);
 }
 
 // A run that failed with `number` as its first record (with that system

@@ -263,12 +263,17 @@ std::string VeDfaTools_CreatePrivateTemporaryFile(const std::string& path)
 
 VeDfaTools_e_publication VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, const std::string& path)
 {
-    if (DirectoryOf(temporaryPath) == DirectoryOf(path) && std::rename(temporaryPath.c_str(), path.c_str()) == 0) {
+    const bool beside = DirectoryOf(temporaryPath) == DirectoryOf(path);
+    if (beside && std::rename(temporaryPath.c_str(), path.c_str()) == 0) {
         Unregister(temporaryPath);
         return VeDfaTools_k_published;
     }
+    const int renameErrno = errno;
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return VeDfaTools_k_notPublished;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (beside) errno = renameErrno;   // nothing to copy into: the rename's failure is the cause
+        return VeDfaTools_k_notPublished;
+    }
     const VeDfaTools_e_publication copied = CopyInto(temporaryPath, path);
     if (copied == VeDfaTools_k_published) VeDfaTools_RemoveTemporaryFile(temporaryPath);
     return copied;
