@@ -218,7 +218,7 @@ TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
 
 // A writable output that the folder does not let the run replace by a rename
 // receives the finished file by a copy: the same file, root's, with its mode.
-TEST(VeAppUnprivilegedOutputTest, OutputTheFolderKeepsIsWrittenByACopy)
+TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 {
     VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
     const struct
