@@ -40,27 +40,11 @@ VeTestRun Convert(const VeTestConverter& converter, const std::string& output,
 
 std::string Setting(const char* name, long value) { return std::string(name) + "=" + std::to_string(value); }
 
-struct stat Status(const std::string& path, bool followLinks = true)
-{
-    struct stat status = {};
-    EXPECT_EQ(followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status), 0) << path;
-    return status;
-}
-
 std::string LinkText(const std::string& path)
 {
     char text[PATH_MAX];
     const ssize_t length = readlink(path.c_str(), text, sizeof text);
     return length < 0 ? "" : std::string(text, static_cast<std::size_t>(length));
-}
-
-// Entries of a folder whose name begins with a dot: temporary files left behind.
-std::vector<std::string> HiddenEntries(const std::string& dir)
-{
-    std::vector<std::string> hidden;
-    for (const std::string& entry : VeTestFolderEntries(dir))
-        if (entry[0] == '.') hidden.push_back(entry);
-    return hidden;
 }
 
 // A run that ended with record 15800 for the signal: report "ko", status 255,
@@ -77,7 +61,7 @@ void ExpectEndedBySignal(const VeTestConverter& converter, const VeTestRun& run,
     const std::string report = converter.Report();
     EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
     EXPECT_EQ(VeTestReadFile(output), k_previous);
-    EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
 }
 
 void ExpectConverted(const VeTestConverter& converter, const VeTestRun& run, const std::string& output)
@@ -115,7 +99,7 @@ void ExpectFullDiskFailure(long room)
     EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
     EXPECT_EQ(run.out, report);
     EXPECT_EQ(VeTestReadFile(output), k_previous);
-    EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
 }
 
 // Makes file permissions apply to this process's children even when it runs
@@ -207,7 +191,7 @@ TEST(VeAppPublicationTest, HangupLeavesNoTemporaryFileAndAnIgnoredOneStaysIgnore
         const VeTestRun run =
             Convert(converter, output, {"VE_FAULT_PATH=out.nc", Setting("VE_FAULT_CLOSE_SIGNAL", SIGHUP)},
                     [ignored] { signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL); });
-        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+        EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
         if (ignored) {
             ExpectConverted(converter, run, output);
         } else {
@@ -247,11 +231,11 @@ TEST(VeAppPublicationTest, SymbolicLinkOutputKeepsItsLink)
         const std::string output = converter.Dir().File("out.nc");
         const std::string linkText = LinkText(output);
         ExpectConverted(converter, Convert(converter, output), output);
-        EXPECT_TRUE(S_ISLNK(Status(output, false).st_mode));
+        EXPECT_TRUE(S_ISLNK(VeTestStatus(output, false).st_mode));
         EXPECT_EQ(LinkText(output), linkText);
-        EXPECT_TRUE(S_ISREG(Status(target, false).st_mode));
+        EXPECT_TRUE(S_ISREG(VeTestStatus(target, false).st_mode));
         EXPECT_EQ(VeTestFolderEntries(data), std::vector<std::string>{c.target});
-        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+        EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
     }
 }
 
@@ -298,7 +282,7 @@ TEST(VeAppPublicationTest, MemoryExhaustedEndsAsARecordedFailure)
         EXPECT_EQ(report.substr(report.size() - std::min(report.size(), std::strlen(k_reportEnd))), k_reportEnd);
         EXPECT_EQ(run.out, report);
         EXPECT_EQ(VeTestReadFile(output), k_previous);
-        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+        EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
     }
 }
 
@@ -324,7 +308,7 @@ TEST(VeAppPublicationTest, FaultInsideTheLibraryEndsTheRunWithoutCallingItAgain)
         VeTestExpectWellFormedReport(converter, run);
         EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
         EXPECT_EQ(VeTestReadFile(output), k_previous);
-        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+        EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
     }
 }
 
@@ -363,7 +347,7 @@ TEST(VeAppPublicationTest, OutputThatIsNotARegularFileIsRefused)
         EXPECT_EQ(records.front().number, 223);
         EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(4, 223) + output);
         EXPECT_EQ(VeTestReportValue(converter.Report(), "status"), "ko");
-        const struct stat status = Status(node, false);
+        const struct stat status = VeTestStatus(node, false);
         EXPECT_EQ(status.st_mode & S_IFMT, c.type);
         if (c.type == S_IFCHR) {
             EXPECT_EQ(status.st_rdev, device);
@@ -371,7 +355,7 @@ TEST(VeAppPublicationTest, OutputThatIsNotARegularFileIsRefused)
         if (c.throughLink) {
             EXPECT_EQ(LinkText(output), "node");
         }
-        EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+        EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
     }
 }
 
@@ -387,7 +371,7 @@ TEST(VeAppPublicationTest, ReplacedOutputKeepsOwnerGroupAndPermissions)
     }
     chmod(output.c_str(), 0604);
     ExpectConverted(converter, Convert(converter, output), output);
-    const struct stat status = Status(output);
+    const struct stat status = VeTestStatus(output);
     EXPECT_EQ(status.st_mode & 07777, 0604u);
     if (root) {
         EXPECT_EQ(status.st_uid, 4242u);
@@ -414,7 +398,7 @@ TEST(VeAppPublicationTest, SetIdBitsAreKeptOnlyWithTheOwner)
         const std::string output = converter.Dir().Write("out.nc", k_previous);
         ASSERT_EQ(chmod(output.c_str(), 06755), 0);
         ExpectConverted(converter, Convert(converter, output, c.faults), output);
-        EXPECT_EQ(Status(output).st_mode & 07777, c.mode);
+        EXPECT_EQ(VeTestStatus(output).st_mode & 07777, c.mode);
     }
 }
 
@@ -425,7 +409,7 @@ TEST(VeAppPublicationTest, OutputNameOfTheLongestLengthIsWritten)
     const std::string name = std::string(NAME_MAX - 3, 'n') + ".nc";
     const std::string output = converter.Dir().File(name);
     ExpectConverted(converter, Convert(converter, output), output);
-    EXPECT_TRUE(HiddenEntries(converter.Dir().Path()).empty());
+    EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
 }
 
 // In a folder the run may not write, an existing output it may write receives
@@ -455,7 +439,7 @@ TEST(VeAppPublicationTest, WritableOutputInALockedFolderIsReplacedInPlace)
             converter.Dir().Write("locked/out.nc", k_previous);
             chmod(output.c_str(), c.mode);
         }
-        const ino_t inode = c.exists ? Status(output).st_ino : 0;
+        const ino_t inode = c.exists ? VeTestStatus(output).st_ino : 0;
         const std::string temporaryFolder = converter.Dir().File("tmp");
         mkdir(temporaryFolder.c_str(), 0700);
         chmod(locked.c_str(), 0555);
@@ -466,7 +450,7 @@ TEST(VeAppPublicationTest, WritableOutputInALockedFolderIsReplacedInPlace)
         EXPECT_EQ(run.status, c.status) << converter.Log();
         if (c.status == 0) {
             ExpectConverted(converter, run, output);
-            EXPECT_EQ(Status(output).st_ino, inode);
+            EXPECT_EQ(VeTestStatus(output).st_ino, inode);
         } else {
             EXPECT_EQ(VeTestParseRecords(converter.Log()).at(0).number, 102);
             if (c.exists) {

@@ -25,13 +25,6 @@ const char* const k_previous = "previous output";
     if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
     GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
 
-struct stat Status(const std::string& path, bool followLinks = true)
-{
-    struct stat status = {};
-    EXPECT_EQ(followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status), 0) << path;
-    return status;
-}
-
 // A root-owned file of the given mode holding the previous output.
 std::string PreviousOutput(const VeTestUnprivilegedConverter& user, const std::string& name, mode_t mode)
 {
@@ -62,19 +55,10 @@ bool ReadOnlyForThroughAcl(const std::string& path, uid_t user)
     return setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
 }
 
-// Entries of a folder whose name begins with a dot: temporary files left behind.
-std::vector<std::string> HiddenEntries(const std::string& dir)
-{
-    std::vector<std::string> hidden;
-    for (const std::string& entry : VeTestFolderEntries(dir))
-        if (entry[0] == '.') hidden.push_back(entry);
-    return hidden;
-}
-
 // No temporary file is left beside the output or in the temporary folder.
 void ExpectNoTemporaryFile(const VeTestUnprivilegedConverter& user, const std::string& output)
 {
-    EXPECT_EQ(HiddenEntries(output.substr(0, output.rfind('/'))), std::vector<std::string>{});
+    EXPECT_EQ(VeTestHiddenEntries(output.substr(0, output.rfind('/'))), std::vector<std::string>{});
     EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
 }
 
@@ -154,7 +138,7 @@ TEST(VeAppUnprivilegedOutputTest, ConvertsInAFolderOfItsOwn)
             ASSERT_EQ(chown(output.c_str(), user.Uid(), user.Gid()), 0);
         }
         ExpectConverted(user, Convert(user, output), output);
-        EXPECT_EQ(Status(output).st_uid, user.Uid());
+        EXPECT_EQ(VeTestStatus(output).st_uid, user.Uid());
         ExpectNoTemporaryFile(user, output);
     }
 }
@@ -197,7 +181,7 @@ TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
         if (c.throughLink) {
             ASSERT_EQ(symlink("site.nc", output.c_str()), 0);
         }
-        const struct stat before = Status(file);
+        const struct stat before = VeTestStatus(file);
 
         const VeTestRun run = Convert(user, output);
         const VeTestRecord record = ExpectFailedWith(user, run, 102, EACCES);
@@ -205,12 +189,12 @@ TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
         EXPECT_EQ(VeTestRecordNumbers(user.Converter().Log()),
                   (std::vector<std::pair<int, int>>{{6, 102}, {6, 5200}, {1, 15817}, {1, 15810}, {1, 15808}}));
         EXPECT_EQ(VeTestReadFile(file), k_previous);
-        const struct stat after = Status(file);
+        const struct stat after = VeTestStatus(file);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_mode, before.st_mode);
         if (c.throughLink) {
-            EXPECT_TRUE(S_ISLNK(Status(output, false).st_mode));
+            EXPECT_TRUE(S_ISLNK(VeTestStatus(output, false).st_mode));
         }
         ExpectNoTemporaryFile(user, output);
     }
@@ -234,9 +218,9 @@ TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
         VeTestUnprivilegedConverter user;
         user.Folder("shared", c.folderMode);
         const std::string output = PreviousOutput(user, "shared/out.nc", 0666);
-        const ino_t inode = Status(output).st_ino;
+        const ino_t inode = VeTestStatus(output).st_ino;
         ExpectConverted(user, Convert(user, output), output);
-        const struct stat after = Status(output);
+        const struct stat after = VeTestStatus(output);
         EXPECT_EQ(after.st_ino, inode);
         EXPECT_EQ(after.st_uid, 0u);
         EXPECT_EQ(after.st_gid, 0u);
@@ -287,11 +271,11 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
             EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output);
         }
         if (c.cut) {
-            EXPECT_EQ(Status(output).st_size, 1000);
+            EXPECT_EQ(VeTestStatus(output).st_size, 1000);
         } else {
             EXPECT_EQ(VeTestReadFile(output), k_previous);
         }
-        EXPECT_EQ(Status(output).st_uid, 0u);
+        EXPECT_EQ(VeTestStatus(output).st_uid, 0u);
         ExpectNoTemporaryFile(user, output);
     }
 }

@@ -194,3 +194,18 @@ std::string VeTestMaskedDump(const std::string& path, bool headerOnly)
         masked += (std::regex_match(line, varying) ? std::string("<masked>") : line) + "\n";
     return masked;
 }
+
+std::vector<std::string> VeTestHiddenEntries(const std::string& dir)
+{
+    std::vector<std::string> hidden;
+    for (const std::string& entry : VeTestFolderEntries(dir))
+        if (entry[0] == '.') hidden.push_back(entry);
+    return hidden;
+}
+
+struct stat VeTestStatus(const std::string& path, bool followLinks)
+{
+    struct stat status = {};
+    EXPECT_EQ(followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status), 0) << path;
+    return status;
+}

@@ -4,6 +4,7 @@
 #define VETESTNETCDF_H
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // One file opened read-only; every failing call fails the current test.
@@ -44,5 +45,11 @@ std::string VeTestMaskedDump(const std::string& path, bool headerOnly);
 
 // Names of the entries of a folder ("." and ".." left out), in the system's order.
 std::vector<std::string> VeTestFolderEntries(const std::string& dir);
+// Those whose name begins with a dot: temporary files left behind.
+std::vector<std::string> VeTestHiddenEntries(const std::string& dir);
+
+// The status of a file (of a symbolic link itself unless followLinks); a
+// failure fails the current test.
+struct stat VeTestStatus(const std::string& path, bool followLinks = true);
 
 #endif

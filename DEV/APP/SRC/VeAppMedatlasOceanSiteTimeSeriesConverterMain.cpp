@@ -46,14 +46,9 @@ static int OpenClosedStandardStreams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lower descriptors are open by now: the lowest free one is fd.
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened < 0) return 0;
-        if (opened != fd) {
-            const int moved = dup2(opened, fd);
-            close(opened);
-            if (moved != fd) return 0;
-        }
+        // The lower descriptors are open by now: the lowest free one, which
+        // the opening takes, is fd.
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return 0;
     }
     return 1;
 }
