@@ -231,8 +231,9 @@ TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 
 // A conversion that fails there leaves the old output byte for byte, and no
 // temporary file. Only a copy that fails midway leaves the output cut, and the
-// log and the report say so with the system's cause; a copy refused before it
-// began leaves the output as it was.
+// log and the report say so with the system's cause and the temporary file that
+// keeps the whole new file; a copy refused before it began leaves the output as
+// it was.
 TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreaksOff)
 {
     VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
@@ -267,15 +268,23 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
 
         const VeTestRun run = Convert(user, output, c.faults, input);
         const VeTestRecord record = ExpectFailedWith(user, run, c.number, c.errnoValue);
-        if (!c.badInput) {
-            EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output);
-        }
-        if (c.cut) {
-            EXPECT_EQ(VeTestStatus(output).st_size, 1000);
-        } else {
-            EXPECT_EQ(VeTestReadFile(output), k_previous);
-        }
         EXPECT_EQ(VeTestStatus(output).st_uid, 0u);
-        ExpectNoTemporaryFile(user, output);
+        if (!c.cut) {
+            if (!c.badInput) {
+                EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output);
+            }
+            EXPECT_EQ(VeTestReadFile(output), k_previous);
+            ExpectNoTemporaryFile(user, output);
+            continue;
+        }
+        // The output is cut; the whole file stays in the temporary file, which
+        // the record names, and which is the only one left.
+        EXPECT_EQ(VeTestStatus(output).st_size, 1000);
+        const std::string folder = c.folderMode == 01777 ? user.Dir().File("shared") : user.TemporaryFolder();
+        const std::vector<std::string> left = VeTestHiddenEntries(folder);
+        ASSERT_EQ(left.size(), 1u);
+        const std::string kept = folder + "/" + left[0];
+        EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output + ", " + kept);
+        EXPECT_EQ(VeTestMaskedDump(kept, false), ReferenceConversion().dump);
     }
 }

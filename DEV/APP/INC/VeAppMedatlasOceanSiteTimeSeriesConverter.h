@@ -41,7 +41,8 @@ private:
     void SetConfigValue(const std::string& name, const std::string& value);
     std::string GetConfigValue(const std::string& name) const;
     // Error 15820 when the output path names one of the run's files, error 223
-    // when it names an existing file that is not a regular file.
+    // when it names an existing file that is not a regular file; neither is
+    // looked for through a link that the output's opening refuses.
     void CheckOutputPath() const;
 
     std::string configFile;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Mode texts of Open (compared exactly; any other text opens read-only).
@@ -171,13 +172,16 @@ public:
 
 protected:
     // Creates `path` anew under a temporary name beside the file it replaces
-    // (for a symbolic link, the file the link names): Close moves the finished
-    // file into place, while destruction without Close (a run that failed)
-    // removes it, so the file only ever holds a complete version. An existing
-    // file that the process may not write is refused. An existing file that the
-    // folder does not let the run replace gets the finished file's bytes by a
-    // copy at Close instead, from a temporary file in the temporary folder when
-    // none may be created beside it.
+    // (for a symbolic link, the file the link names; a link that another user
+    // planted in a sticky folder anyone may write is refused): Close moves the
+    // finished file into place, while destruction without Close (a run that
+    // failed) removes it, so the file only ever holds a complete version. The
+    // finished file takes over the owner, group, ACL and permission bits of the
+    // file it replaces. An existing file that the process may not write is
+    // refused. An existing file that the folder does not let the run replace
+    // gets the finished file's bytes by a copy at Close instead, from a
+    // temporary file in the temporary folder when none may be created beside
+    // it; copies into one output wait for each other (an exclusive lock).
     void OpenStaged(const std::string& path);
     // The value the library fills the variable's unwritten cells with (its
     // _FillValue attribute, else the library's default for its type), stored
@@ -191,8 +195,15 @@ protected:
 private:
     // Open and OpenStaged; the error record names `path` and `mode`.
     void OpenNamed(const std::string& path, const std::string& mode, int staged);
-    // The path the library creates for OpenStaged; sets targetPath and stagedPath.
-    std::string Stage(const std::string& path);
+    // Creates the temporary file of OpenStaged (beside the file it replaces, or
+    // in the temporary folder when that file must receive it by a copy); sets
+    // targetPath and stagedPath.
+    void Stage(const std::string& path);
+    // Creates a temporary file of `target` in `directory` under a fresh name,
+    // registered for removal; 1 on success, 0 (errno set) otherwise.
+    int CreateTemporary(const std::string& directory, const std::string& target);
+    // The library's exclusive creation of that name; the library's status.
+    int CreateExclusively(const std::string& temporary);
     // 1 when the library opened or created the file, 0 otherwise.
     int OpenLibrary(const std::string& path, const std::string& mode);
     // Closes the file; a staged file is published when `publish` is 1 and
@@ -240,6 +251,11 @@ private:
     std::string filePath;       // the path given to Open or OpenStaged
     std::string targetPath;     // the file OpenStaged replaces, "" otherwise
     std::string stagedPath;     // temporary file of OpenStaged, "" otherwise
+    dev_t stagedDevice;         // the temporary file as created: its device and inode
+    ino_t stagedInode;
+    // ", temporary file <path>" when the temporary file lies in the temporary
+    // folder, for the records of a failed opening or library call; "" otherwise.
+    std::string temporaryNote;
 };
 
 #endif

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <netcdf.h>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 [[maybe_unused]] static const char* const VeDfaNetCdfFile_sccsId = "@(#) VELMORAN VeDfaNetCdfFile.cpp 1.10 08/10/24";
 
@@ -55,10 +57,10 @@ std::string TrimTrailingBlanks(std::string text)
 
 // ---------------------------------------------------------------- life cycle
 
-VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0), failed(0), destroying(0) {}
+VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0), failed(0), destroying(0), stagedDevice(0), stagedInode(0) {}
 
 VeDfaNetCdfFile::VeDfaNetCdfFile(const std::string& path, const std::string& mode)
-    : handle(-1), bad(1), failed(0), destroying(0)
+    : handle(-1), bad(1), failed(0), destroying(0), stagedDevice(0), stagedInode(0)
 {
     bad = !k_unit.Guard(__LINE__, 101, [&] { Open(path, mode); });
 }
@@ -79,22 +81,20 @@ void VeDfaNetCdfFile::OpenNamed(const std::string& path, const std::string& mode
 {
     try {
         Close();
-        const std::string libraryPath = staged ? Stage(path) : path;
-        if (!OpenLibrary(libraryPath, mode)) {
-            if (!stagedPath.empty()) VeDfaTools_RemoveTemporaryFile(stagedPath);
-            stagedPath.clear();
-            targetPath.clear();
+        temporaryNote.clear();
+        if (staged)
+            Stage(path);
+        else if (!OpenLibrary(path, mode))
             throw VeStc_e_Error(-1);
-        }
         filePath = path;
         failed = 0;
     } catch (VeStc_e_Error&) {
-        k_unit.SendFailedCall(__LINE__, 102, mode + " " + path);
+        k_unit.SendFailedCall(__LINE__, 102, mode + " " + path + temporaryNote);
         throw;
     }
 }
 
-std::string VeDfaNetCdfFile::Stage(const std::string& path)
+void VeDfaNetCdfFile::Stage(const std::string& path)
 {
     const std::string target = VeDfaTools_ResolveLinks(path);
     if (target.empty()) throw VeStc_e_Error(-1);
@@ -102,13 +102,69 @@ std::string VeDfaNetCdfFile::Stage(const std::string& path)
     // it in place would refuse it: replacing it by another file would hand a
     // file of someone else's over to this user.
     if (!VeDfaTools_MayWrite(target)) throw VeStc_e_Error(-1);
-    std::string temporary = VeDfaTools_CreateTemporaryFile(target);
-    if (temporary.empty() && VeDfaTools_MustStageElsewhere(target, errno))
-        temporary = VeDfaTools_CreatePrivateTemporaryFile(target);
-    if (temporary.empty()) throw VeStc_e_Error(-1);
+    struct stat status;
+    if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        throw VeStc_e_Error(-1);
+    }
+    if (!CreateTemporary(VeDfaTools_DirectoryOf(target), target)) {
+        if (!VeDfaTools_MustStageElsewhere(target, errno)) throw VeStc_e_Error(-1);
+        // The records of this file name its temporary file too: the temporary
+        // folder is the user's to mend when it is missing or full.
+        if (!CreateTemporary(VeDfaTools_TemporaryFolder(), target)) throw VeStc_e_Error(-1);
+    }
     targetPath = target;
-    stagedPath = temporary;
-    return temporary;
+}
+
+int VeDfaNetCdfFile::CreateTemporary(const std::string& directory, const std::string& target)
+{
+    const int elsewhere = directory != VeDfaTools_DirectoryOf(target);
+    // Another name is drawn while the name drawn is taken; the attempts are few
+    // unless something fills the folder with such names on purpose.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = VeDfaTools_TemporaryName(directory, target);
+        if (elsewhere) temporaryNote = ", temporary file " + temporary;
+        // Registered first: a SIGHUP right after the creation finds it.
+        if (!VeDfaTools_RegisterTemporaryFile(temporary)) return 0;
+        const int status = CreateExclusively(temporary);
+        if (status == NC_NOERR) {
+            stagedPath = temporary;
+            return 1;
+        }
+        VeDfaTools_UnregisterTemporaryFile(temporary);
+        if (status != NC_EEXIST) {
+            SetErrnoOf(status);
+            return 0;
+        }
+    }
+    errno = EEXIST;
+    return 0;
+}
+
+int VeDfaNetCdfFile::CreateExclusively(const std::string& temporary)
+{
+    // The library creates the file with O_EXCL: it follows no link and takes no
+    // file that is already there. Readable by the process alone while it is
+    // written; its owner, group, ACL and permission bits are handed over when
+    // it is finished.
+    const mode_t mask = umask(077);
+    int status = Library(nc_create, temporary.c_str(), NC_NOCLOBBER, &handle);
+    umask(mask);
+    if (status != NC_NOERR) {
+        handle = -1;
+        return status;
+    }
+    struct stat created;
+    if (lstat(temporary.c_str(), &created) != 0 || !S_ISREG(created.st_mode)) {
+        status = errno != 0 ? errno : EEXIST;
+        Library(nc_abort, handle);
+        handle = -1;
+        unlink(temporary.c_str());
+        return status;
+    }
+    stagedDevice = created.st_dev;
+    stagedInode = created.st_ino;
+    return NC_NOERR;
 }
 
 int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mode)
@@ -156,16 +212,28 @@ void VeDfaNetCdfFile::Release(int publish)
 
 void VeDfaNetCdfFile::Publish(const std::string& temporary, const std::string& target)
 {
+    // The output is locked before the commit point, while an end-of-application
+    // signal can still end a run that waits for it; the lock ends with the copy.
+    int output = -1;
     try {
+        output = VeDfaTools_LockOutput(target);   // -1: no output yet, or the copy reports why
+        if (!VeDfaTools_HandOver(temporary, stagedDevice, stagedInode, target, output)) {
+            if (output >= 0) close(output);
+            output = -1;
+            k_unit.RaiseFailedCall(__LINE__, 5230, target);
+        }
         VeStcSignal::DeliverPendingThenHold();
     } catch (VeStc_e_Error&) {
+        if (output >= 0) close(output);
         VeDfaTools_RemoveTemporaryFile(temporary);
         throw;
     }
-    const VeDfaTools_e_publication published = VeDfaTools_PublishTemporaryFile(temporary, target);
+    const VeDfaTools_e_publication published =
+        VeDfaTools_PublishTemporaryFile(temporary, stagedDevice, stagedInode, target, output);
     if (published == VeDfaTools_k_published) return;
+    // A copy broken off midway keeps the temporary file: the only whole copy.
+    if (published == VeDfaTools_k_publishedInPart) k_unit.RaiseFailedCall(__LINE__, 5234, target + ", " + temporary);
     VeDfaTools_RemoveTemporaryFile(temporary);
-    if (published == VeDfaTools_k_publishedInPart) k_unit.RaiseFailedCall(__LINE__, 5234, target);
     k_unit.RaiseFailedCall(__LINE__, 5230, target);
 }
 
@@ -206,7 +274,7 @@ void VeDfaNetCdfFile::Fail(const char* routine, int status) const
     // The record and the report's end may fail in turn: the status stays 3.
     try {
         SetErrnoOf(status);
-        k_unit.SendFailedCall(__LINE__, 106, std::string(routine) + ": " + message + ", " + filePath);
+        k_unit.SendFailedCall(__LINE__, 106, std::string(routine) + ": " + message + ", " + filePath + temporaryNote);
         VeStc_g_report.EndAsFailed();   // as the converter's handler would end it
     } catch (...) {
     }

@@ -1,20 +1,26 @@
-// @(#) VELMORAN VeDfaTools.cpp 1.1 08/10/24
+// @(#) VELMORAN VeDfaTools.cpp 1.2 08/10/24
 #include "VeDfaTools.h"
 
 #include "VeStcError.h"
+#include "VeStcSignal.h"
 
+#include <acl/libacl.h>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-[[maybe_unused]] static const char* const VeDfaTools_sccsId = "@(#) VELMORAN VeDfaTools.cpp 1.1 08/10/24";
+[[maybe_unused]] static const char* const VeDfaTools_sccsId = "@(#) VELMORAN VeDfaTools.cpp 1.2 08/10/24";
 
 namespace
 {
@@ -104,9 +110,6 @@ void Unregister(const std::string& file)
     });
 }
 
-// "" or the directory part of a path, ending with '/'.
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
 // The start of a name, not cut inside a UTF-8 sequence.
 std::string ShortName(const std::string& name)
 {
@@ -116,49 +119,134 @@ std::string ShortName(const std::string& name)
     return name.substr(0, end);
 }
 
-// Gives the new file the owner, the group and the permission bits of the file
-// it replaces (a new output: the permissions a created file gets). The owner
-// first: changing it clears set-user-ID and set-group-ID bits.
-void TakeOverAttributes(int fd, const std::string& path)
+// Six letters or digits, from the system's random source (from the clock and
+// the process id where it gives nothing: the exclusive creation still refuses a
+// name taken, and a later try draws again).
+std::string RandomLetters()
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0) {
-        // Kept only when the process may set them; the group alone may be allowed.
-        const bool ownerKept = fchown(fd, status.st_uid, status.st_gid) == 0;
-        if (!ownerKept && fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
-            // Neither: the new file keeps the process's own owner and group.
-        }
-        // The set-user-ID and set-group-ID bits grant the replaced file's owner
-        // and group: never to another owner or group.
-        fchmod(fd, status.st_mode & (ownerKept ? 07777 : 01777));
-        return;
+    static const char k_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned long fallback = 0;
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        fallback = fallback * 6364136223846793005UL + static_cast<unsigned long>(now.tv_nsec) + getpid();
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(fallback >> (8 * i));
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    std::string letters;
+    for (const unsigned char byte : bytes) letters += k_letters[byte % (sizeof k_letters - 1)];
+    return letters;
 }
 
-// Creates "." + the start of the name of `path` + ".XXXXXX" in `directory`
-// (ending with '/' or empty), lets `prepare` set the new file up, and registers
-// it; "" (errno set) when any step fails.
-template <class Prepare>
-std::string CreateRegistered(const std::string& directory, const std::string& path, Prepare prepare)
+// The kernel's rule for links in sticky folders that anyone may write (such as
+// /tmp), applied to the links the program follows itself, whatever the system's
+// own setting: such a link is followed only when it belongs to the process's
+// effective user or to the folder's owner, so that a link another user planted
+// there cannot point the run at a file of that user's choosing.
+bool MayFollow(const std::string& link, const struct stat& linkStatus)
 {
-    const std::string pattern = directory + "." + ShortName(path.substr(DirectoryOf(path).size())) + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0) return "";
-    const std::string temporary(buffer.data());
-    prepare(fd);
-    close(fd);
-    if (!Register(temporary)) {
-        const VeStcKeepErrno keep;
-        unlink(temporary.c_str());
-        return "";
-    }
-    return temporary;
+    const std::string directory = VeDfaTools_DirectoryOf(link);
+    struct stat folder;
+    if (stat(directory.empty() ? "." : directory.c_str(), &folder) != 0) return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    if (linkStatus.st_uid == geteuid() || linkStatus.st_uid == folder.st_uid) return true;
+    errno = EACCES;
+    return false;
 }
+
+bool SameFile(const struct stat& status, dev_t device, ino_t inode)
+{
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+// Opens the temporary file again without following a link; -1 (errno EEXIST)
+// when the file under its name is not the one created.
+int OpenCreated(const std::string& temporaryPath, dev_t device, ino_t inode)
+{
+    const int fd = open(temporaryPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && SameFile(status, device, inode)) return fd;
+    close(fd);
+    errno = EEXIST;
+    return -1;
+}
+
+// Opens the existing output for writing, never through a link, and never
+// blocking on a file that is not a regular one; -1 (errno set) otherwise.
+int OpenOutput(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Waits for the exclusive lock as long as another run holds it. SIGTERM or
+// SIGPIPE interrupt the wait (their handler is installed without SA_RESTART):
+// the noted signal then ends the run as an error, the descriptor closed. A file
+// system without locks is written unlocked.
+void WaitForLock(int fd)
+{
+    for (;;) {
+        if (VeStcSignal::HasPending()) {
+            close(fd);
+            VeStcSignal::DeliverPending();
+        }
+        if (flock(fd, LOCK_EX) == 0 || errno != EINTR) return;
+    }
+}
+
+// Gives `fd` the access ACL of the replaced file, the minimal one included, so
+// that it grants what the replaced file granted and nothing that the folder's
+// default ACL added. Without ACL support the permission bits alone are copied.
+void TakeOverAcl(int fd, const std::string& path, int outputFd)
+{
+    const acl_t acl = outputFd >= 0 ? acl_get_fd(outputFd) : acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (acl == nullptr) return;
+    if (acl_set_fd(fd, acl) != 0) {
+        // A file system without ACLs here: the permission bits follow.
+    }
+    acl_free(acl);
+}
+
+// The permission bits a created file gets.
+mode_t CreationMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Holds SIGHUP from Hold() to the end of the object's life.
+class HangupHold
+{
+public:
+    HangupHold() : held(false) {}
+    ~HangupHold()
+    {
+        if (held) sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
+    HangupHold(const HangupHold&) = delete;
+    HangupHold& operator=(const HangupHold&) = delete;
+    void Hold()
+    {
+        sigset_t hangup;
+        sigemptyset(&hangup);
+        sigaddset(&hangup, SIGHUP);
+        held = sigprocmask(SIG_BLOCK, &hangup, &previous) == 0;
+    }
+
+private:
+    sigset_t previous;
+    bool held;
+};
 
 // Writes every byte; false (errno set) when a write fails.
 bool WriteAll(int fd, const char* data, std::size_t size)
@@ -173,43 +261,50 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Copies the bytes of `source` into the existing file `destination`, which stays
-// the same file. It is left as it was until both files are open and it is
-// emptied; a failure after that leaves it cut. Its data reach the disk before
-// the copy counts as done, so that a failing write shows here.
-VeDfaTools_e_publication CopyInto(const std::string& source, const std::string& destination)
+// Copies every byte of `in` to `out`; false (errno set) when a read or a write fails.
+bool CopyBytes(int in, int out, std::vector<char>& buffer)
 {
-    std::vector<char> buffer(1 << 20);   // memory that runs out here leaves `destination` as it was
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return VeDfaTools_k_notPublished;
-    const int out = open(destination.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (out < 0 || ftruncate(out, 0) != 0) {
-        const VeStcKeepErrno keep;
-        if (out >= 0) close(out);
-        close(in);
-        return VeDfaTools_k_notPublished;
-    }
-    bool copied = true;
     for (;;) {
         const ssize_t got = read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || !WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
-            copied = got == 0;
-            break;
-        }
+        if (got == 0) return true;
+        if (got < 0 || !WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) return false;
     }
+}
+
+// Copies the bytes of the temporary file into the output `out`, which stays the
+// same file. It is left as it was until both files are open and it is emptied;
+// from then on SIGHUP waits in `hangup` for the copy's end, and a failure leaves
+// it cut. The writes clear the set-ID bits of a process without the right to
+// keep them: the owner puts them back. Its data reach the disk before the copy
+// counts as done, so that a failing write shows here.
+VeDfaTools_e_publication CopyInto(const std::string& source, dev_t device, ino_t inode, int out, HangupHold& hangup)
+{
+    std::vector<char> buffer(1 << 20);   // memory that runs out here leaves the output as it was
+    const int in = OpenCreated(source, device, inode);
+    struct stat replaced;
+    if (in < 0 || fstat(out, &replaced) != 0) {
+        const VeStcKeepErrno keep;
+        if (in >= 0) close(in);
+        return VeDfaTools_k_notPublished;
+    }
+    hangup.Hold();
+    if (ftruncate(out, 0) != 0) {
+        const VeStcKeepErrno keep;
+        close(in);
+        return VeDfaTools_k_notPublished;
+    }
+    bool copied = CopyBytes(in, out, buffer);
+    if (copied && (replaced.st_mode & (S_ISUID | S_ISGID)) != 0 && replaced.st_uid == geteuid())
+        copied = fchmod(out, replaced.st_mode & 07777) == 0;
     copied = copied && fsync(out) == 0;
-    if (copied) {
-        copied = close(out) == 0;
-    } else {
-        const VeStcKeepErrno keep;   // the copy's own failure, not that of the close after it
-        close(out);
-    }
-    const VeStcKeepErrno keep;
+    const VeStcKeepErrno keep;   // the copy's own failure, not that of the close after it
     close(in);
     return copied ? VeDfaTools_k_published : VeDfaTools_k_publishedInPart;
 }
 }
+
+std::string VeDfaTools_DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 std::string VeDfaTools_ResolveLinks(const std::string& path)
 {
@@ -218,11 +313,12 @@ std::string VeDfaTools_ResolveLinks(const std::string& path)
         struct stat status;
         if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
         if (followed == k_maxLinks) break;
+        if (!MayFollow(current, status)) return "";
         std::vector<char> buffer(PATH_MAX);
         const ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return current;
         const std::string target(buffer.data(), static_cast<std::size_t>(length));
-        current = target[0] == '/' ? target : DirectoryOf(current) + target;
+        current = target[0] == '/' ? target : VeDfaTools_DirectoryOf(current) + target;
     }
     errno = ELOOP;
     return "";
@@ -236,47 +332,33 @@ int VeDfaTools_MayWrite(const std::string& path)
     return 0;
 }
 
-std::string VeDfaTools_CreateTemporaryFile(const std::string& path)
+std::string VeDfaTools_TemporaryName(const std::string& directory, const std::string& path)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
-        return "";
-    }
-    return CreateRegistered(DirectoryOf(path), path, [&](int fd) { TakeOverAttributes(fd, path); });
+    return directory + "." + ShortName(path.substr(VeDfaTools_DirectoryOf(path).size())) + "." + RandomLetters();
 }
 
-int VeDfaTools_MustStageElsewhere(const std::string& path, int creationErrno)
-{
-    struct stat status;
-    if (creationErrno != EACCES && creationErrno != EPERM) return 0;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? 1 : 0;
-}
-
-std::string VeDfaTools_CreatePrivateTemporaryFile(const std::string& path)
+std::string VeDfaTools_TemporaryFolder()
 {
     const char* folder = std::getenv("TMPDIR");
     std::string directory = folder != nullptr && *folder != '\0' ? folder : "/tmp";
     if (directory.back() != '/') directory += '/';
-    return CreateRegistered(directory, path, [](int) {});   // mkstemp's mode: 0600
+    return directory;
 }
 
-VeDfaTools_e_publication VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, const std::string& path)
+int VeDfaTools_MustStageElsewhere(const std::string& path, int creationErrno)
 {
-    const bool beside = DirectoryOf(temporaryPath) == DirectoryOf(path);
-    if (beside && std::rename(temporaryPath.c_str(), path.c_str()) == 0) {
-        Unregister(temporaryPath);
-        return VeDfaTools_k_published;
-    }
-    const int renameErrno = errno;
+    if (creationErrno != EACCES && creationErrno != EPERM && creationErrno != EROFS) return 0;
+    const VeStcKeepErrno keep;   // the creation's own cause stays the record's
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (beside) errno = renameErrno;   // nothing to copy into: the rename's failure is the cause
-        return VeDfaTools_k_notPublished;
-    }
-    const VeDfaTools_e_publication copied = CopyInto(temporaryPath, path);
-    if (copied == VeDfaTools_k_published) VeDfaTools_RemoveTemporaryFile(temporaryPath);
-    return copied;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? 1 : 0;
+}
+
+int VeDfaTools_RegisterTemporaryFile(const std::string& temporaryPath) { return Register(temporaryPath) ? 1 : 0; }
+
+void VeDfaTools_UnregisterTemporaryFile(const std::string& temporaryPath)
+{
+    const VeStcKeepErrno keep;
+    Unregister(temporaryPath);
 }
 
 void VeDfaTools_RemoveTemporaryFile(const std::string& temporaryPath)
@@ -284,4 +366,68 @@ void VeDfaTools_RemoveTemporaryFile(const std::string& temporaryPath)
     const VeStcKeepErrno keep;   // clean-up after a failure
     unlink(temporaryPath.c_str());
     Unregister(temporaryPath);
+}
+
+int VeDfaTools_LockOutput(const std::string& path)
+{
+    for (;;) {
+        const int fd = OpenOutput(path);
+        if (fd < 0) return -1;
+        WaitForLock(fd);
+        struct stat locked, current;
+        if (fstat(fd, &locked) == 0 && stat(path.c_str(), &current) == 0 &&
+            SameFile(current, locked.st_dev, locked.st_ino))
+            return fd;
+        close(fd);   // replaced while this run waited: the file now at the path is the one to lock
+    }
+}
+
+int VeDfaTools_HandOver(const std::string& temporaryPath, dev_t device, ino_t inode, const std::string& path,
+                        int outputFd)
+{
+    const int fd = OpenCreated(temporaryPath, device, inode);
+    if (fd < 0) return 0;
+    struct stat replaced;
+    if (outputFd >= 0 ? fstat(outputFd, &replaced) == 0 : stat(path.c_str(), &replaced) == 0) {
+        // The owner first, the permission bits last: changing the owner clears
+        // the set-ID bits. The group alone may be allowed.
+        const bool ownerKept = fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+        if (!ownerKept && fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+            // Neither: the new file keeps the process's own owner and group.
+        }
+        TakeOverAcl(fd, path, outputFd);
+        // The set-ID bits grant the replaced file's owner and group: never to another owner or group.
+        fchmod(fd, replaced.st_mode & (ownerKept ? 07777 : 01777));
+    } else {
+        fchmod(fd, CreationMode());
+    }
+    close(fd);
+    return 1;
+}
+
+VeDfaTools_e_publication VeDfaTools_PublishTemporaryFile(const std::string& temporaryPath, dev_t device, ino_t inode,
+                                                         const std::string& path, int outputFd)
+{
+    const bool beside = VeDfaTools_DirectoryOf(temporaryPath) == VeDfaTools_DirectoryOf(path);
+    if (beside && std::rename(temporaryPath.c_str(), path.c_str()) == 0) {
+        Unregister(temporaryPath);
+        if (outputFd >= 0) close(outputFd);
+        return VeDfaTools_k_published;
+    }
+    const int renameErrno = errno;
+    const int out = outputFd >= 0 ? outputFd : OpenOutput(path);
+    if (out < 0) {
+        // Nothing to copy into: the rename's failure is the cause.
+        if (beside && (errno == ENOENT || errno == EINVAL)) errno = renameErrno;
+        return VeDfaTools_k_notPublished;
+    }
+    HangupHold hangup;   // released once the temporary file is removed, or kept as the only whole copy
+    const VeDfaTools_e_publication copied = CopyInto(temporaryPath, device, inode, out, hangup);
+    {
+        const VeStcKeepErrno keep;
+        close(out);   // the lock ends with the copy, its bytes on disk
+    }
+    if (copied == VeDfaTools_k_published) VeDfaTools_RemoveTemporaryFile(temporaryPath);
+    if (copied == VeDfaTools_k_publishedInPart) VeDfaTools_UnregisterTemporaryFile(temporaryPath);
+    return copied;
 }
