@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the example need, and any
 # further ones named as arguments, when missing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev libnetcdf-dev libacl1-dev netcdf-bin libc-bin libxml2-utils "$@")
+packages=(g++ cmake make pkg-config libgtest-dev libnetcdf-dev libacl1-dev netcdf-bin libc-bin libxml2-utils dpkg-dev
+          groff-base "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

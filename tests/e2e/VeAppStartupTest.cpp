@@ -10,6 +10,7 @@ using Numbers = std::vector<std::pair<int, int>>;
 
 const std::string k_configLine =
     "[VeAppMedatlasOceanSiteTimeSeriesConverterMain 1.1 128] Can't access configuration file\n";
+const std::string k_variableLine = "VELMORAN_CONF is unset or empty: it must name the system configuration file\n";
 
 std::string Conf(const std::string& errorDir, const std::string& report, const std::string& log)
 {
@@ -31,6 +32,7 @@ TEST(VeAppStartupTest, BuildIdentificationAlsoWithoutConfiguration)
     EXPECT_TRUE(::testing::internal::RE::FullMatch(run.out, "Last build : [0-9/]+ [0-9:]+ on [^\n]+\n"));
     // The configuration is loaded before the option is tested: its record is on standard error.
     EXPECT_EQ(VeTestRecordNumbers(run.err), (Numbers{{4, 101}}));
+    EXPECT_EQ(run.err.find("VELMORAN_CONF"), std::string::npos);
 }
 
 TEST(VeAppStartupTest, BuildIdentificationOnlyAsTheSingleArgument)
@@ -110,6 +112,7 @@ TEST_P(VeAppSetupFailureTest, RecordsInOrderAndStatus255)
     EXPECT_EQ(VeTestRecordNumbers(run.err), row.stderrRecords);
     EXPECT_EQ(VeTestRecordNumbers(converter.Log()), row.logRecords);
     EXPECT_EQ(run.err.find(k_configLine) != std::string::npos, row.configLine);
+    EXPECT_EQ(run.err.find(k_variableLine), std::string::npos);   // the variable is set
     EXPECT_TRUE(converter.ReportFiles().empty());
     EXPECT_TRUE(run.out.empty());
 }
@@ -131,14 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
                      {{4, 1103}, {4, 1104}, {1, 15803}}, false}),
     [](const ::testing::TestParamInfo<SetupFailure>& info) { return std::string(info.param.name); });
 
-TEST(VeAppStartupTest, UnsetConfigurationVariable)
+// VELMORAN_CONF unset or empty: one line naming the variable comes first, then
+// the lines of a configuration that cannot be loaded, as for any other.
+class VeAppMissingConfigurationVariableTest : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(VeAppMissingConfigurationVariableTest, NamedBeforeTheRecords)
 {
     VeTestConverter converter;
     VeTestEnv env;
-    env.unset.push_back("VELMORAN_CONF");
+    if (GetParam())
+        env.set.push_back("VELMORAN_CONF=");
+    else
+        env.unset.push_back("VELMORAN_CONF");
     const VeTestRun run = VeTestRunProgram(VE_TEST_PROGRAM, {"p", "m", "o"}, env, converter.Dir().Path());
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(VeTestRecordNumbers(run.err), (Numbers{{4, 101}, {1, 15803}}));
+    ASSERT_EQ(run.err.rfind(k_variableLine, 0), 0u) << run.err;
+    const Numbers expected = GetParam() ? Numbers{{4, 205}, {4, 206}, {4, 3}, {4, 101}, {1, 15803}}
+                                        : Numbers{{4, 101}, {1, 15803}};
+    EXPECT_EQ(VeTestRecordNumbers(run.err), expected);
     // The fixed line stands between the configuration's record and 15803.
     const std::size_t line = run.err.find(k_configLine);
     ASSERT_NE(line, std::string::npos);
@@ -147,3 +162,8 @@ TEST(VeAppStartupTest, UnsetConfigurationVariable)
     EXPECT_TRUE(converter.ReportFiles().empty());
     EXPECT_TRUE(run.out.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(UnsetOrEmpty, VeAppMissingConfigurationVariableTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Empty" : "Unset");
+                         });

@@ -27,6 +27,7 @@
 static const VeStcUnit k_unit(1, "VeAppMedatlasOceanSiteTimeSeriesConverterMain 1.1");
 
 static const char* const k_converterBlock = "MEDATLAS_OCEANSITE_TIMESERIES_CONVERTER";
+static const char* const k_configurationVariable = "VELMORAN_CONF";
 
 // A fatal signal becomes an ordinary error of the system. The signal guard calls
 // it at a safe point after an end-of-application signal was noted.
@@ -63,9 +64,21 @@ static VeStcLogFile* OpenLogFile(const std::string& name)
     return logFile.release();
 }
 
+// The records of a configuration that cannot be loaded name no variable; a
+// conversion started without one says first which variable it needs.
+static void PrintMissingConfigurationVariable()
+{
+    const char* const path = std::getenv(k_configurationVariable);
+    if (path != nullptr && *path != '\0') return;
+    VeStcError::Print(std::string(k_configurationVariable) +
+                      " is unset or empty: it must name the system configuration file\n");
+}
+
 int main(int argc, char** argv)
 {
     if (!OpenClosedStandardStreams()) std::exit(255);   // a start-up failure with nothing written
+    const bool buildIdentification = argc == 2 && std::string(argv[1]) == "-BI";
+    if (!buildIdentification) PrintMissingConfigurationVariable();
     VeStcSignal signalGuard(ProcessSignal);
     VeStcFileConf configuration;
     std::string catalogueDirectory;
@@ -76,7 +89,7 @@ int main(int argc, char** argv)
     int beforeRun = 1;
     std::string reportDirectory;
     try {
-        if (argc == 2 && std::string(argv[1]) == "-BI") {
+        if (buildIdentification) {
             std::printf("%s\n", VeApp_k_buildId);
             std::fflush(stdout);
             std::exit(0);

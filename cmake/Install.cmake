@@ -1,0 +1,48 @@
+# What "cmake --install" puts under its prefix, and the Debian package of the
+# same files ("cpack -G DEB" in the build folder, prefix /usr).
+include(GNUInstallDirs)
+
+# The Debian name: lower case, no underscore.
+set(VE_PACKAGE_NAME velmoran-medatlas-oceansites)
+set(VE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/${VE_PACKAGE_NAME})
+
+# Installing and packaging take the build as it stands: the build identification
+# is always out of date, and a build run by them would relink the program while
+# tests run it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+install(TARGETS MedatlasOceanSiteTimeSeriesConverter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${VE_CATALOGUES} DESTINATION ${VE_DATA_DIR}/cat)
+install(FILES example/oceansites_parameters.par example/medatlas_timeseries.txt
+        DESTINATION ${VE_DATA_DIR}/example)
+install(FILES man/MedatlasOceanSiteTimeSeriesConverter.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VE_PACKAGE_NAME})
+# The example configuration names the catalogues by the prefix of the install
+# itself (known only then: "--prefix", the package's /usr).
+install(CODE "set(VE_DATA_DIR \"${VE_DATA_DIR}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/InstallConfiguration.cmake\")")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${VE_PACKAGE_NAME})
+set(CPACK_DEBIAN_PACKAGE_NAME ${VE_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "VELMORAN converter maintainers <velmoran@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MEDATLAS time-series to OceanSITES netCDF converter")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+A batch converter of the VELMORAN processing chain of an oceanographic data
+centre. One run reads one MEDATLAS time-series file (fixed-column ASCII from
+moored sensors), checks its format and writes one OceanSITES time-series file
+in classic netCDF, with an XML run report, error records appended to a log file
+and an exit status. The package holds the program, its message catalogues, an
+example configuration with an example parameter file and MEDATLAS file, the
+manual page and the README.")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The install scripts see /usr as their prefix and the staging folder as DESTDIR,
+# so that the example configuration names /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
