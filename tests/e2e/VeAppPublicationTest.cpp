@@ -4,6 +4,7 @@
 // respect (symbolic links, owner, group and permissions, long names, a folder
 // the run may not write), and a fault inside the netCDF library. Faults are
 // injected by a library preloaded into the program (tests/shim).
+#include "VeTestAcl.h"
 #include "VeTestConverter.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
@@ -459,5 +460,72 @@ TEST(VeAppPublicationTest, WritableOutputInALockedFolderIsReplacedInPlace)
         }
         EXPECT_EQ(VeTestFolderEntries(locked).size(), c.exists ? 1u : 0u);
         EXPECT_EQ(VeTestFolderEntries(temporaryFolder), std::vector<std::string>{});
+    }
+}
+
+// The replaced file's access ACL passes to the new file as it was, its minimal
+// form included: the new file grants what the old one granted, and nothing that
+// a default ACL of the folder adds. A new output takes the folder's defaults.
+TEST(VeAppPublicationTest, ReplacedOutputKeepsItsAccessAcl)
+{
+    const struct
+    {
+        const char* what;
+        std::string acl;           // of the previous output; "" none
+        std::string folderAcl;     // default ACL of its folder; "" none
+        std::string expected;
+        mode_t mode;
+    } cases[] = {
+        {"named user", "user::rw-,user:1234:rw-,group::r--,mask::rw-,other::---", "",
+         "user::rw-,user:1234:rw-,group::r--,mask::rw-,other::---", 0660},
+        {"no ACL in a folder with a default ACL", "", "user::rwx,user:1234:rwx,group::r-x,mask::rwx,other::r-x",
+         "user::rw-,group::r--,other::---", 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string folder = converter.Dir().File("data");
+        mkdir(folder.c_str(), 0755);
+        const std::string output = converter.Dir().Write("data/out.nc", k_previous);
+        chmod(output.c_str(), 0640);
+        if (!c.acl.empty() && !VeTestSetAcl(output, c.acl)) GTEST_SKIP() << "no ACLs here";
+        if (!c.folderAcl.empty() && !VeTestSetAcl(folder, c.folderAcl, true)) GTEST_SKIP() << "no ACLs here";
+
+        ExpectConverted(converter, Convert(converter, output), output);
+        EXPECT_EQ(VeTestAcl(output), c.expected);
+        EXPECT_EQ(VeTestStatus(output).st_mode & 07777, c.mode);
+    }
+}
+
+// The temporary file is created exclusively: a name that is taken (by a file or
+// a link someone put there) is never opened, and another name is drawn; after
+// many taken names the opening fails with the system's cause.
+TEST(VeAppPublicationTest, TakenTemporaryNamesAreNotUsed)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> faults;
+        int status;
+    } cases[] = {
+        {"three names taken", {"VE_FAULT_PATH=/.out.nc.", Setting("VE_FAULT_OPEN_ERRNO", EEXIST), "VE_FAULT_OPEN_COUNT=3"}, 0},
+        {"every name taken", {"VE_FAULT_PATH=/.out.nc.", Setting("VE_FAULT_OPEN_ERRNO", EEXIST)}, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        const std::string output = converter.Dir().Write("out.nc", k_previous);
+        const VeTestRun run = Convert(converter, output, c.faults);
+        if (c.status == 0) {
+            ExpectConverted(converter, run, output);
+        } else {
+            EXPECT_EQ(run.status, 255);
+            const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records[0].number, 102);
+            EXPECT_EQ(records[0].errnoValue, EEXIST);
+            EXPECT_EQ(VeTestReadFile(output), k_previous);
+        }
+        EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
     }
 }

@@ -4,17 +4,23 @@
 // folder, a folder where the run may not create files) receives the finished
 // file by a copy, so that it keeps its owner and mode and a failed conversion
 // leaves it intact. The runs are real processes of the user nobody.
+#include "VeTestChild.h"
 #include "VeTestMedatlas.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <dirent.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -31,6 +37,14 @@ std::string PreviousOutput(const VeTestUnprivilegedConverter& user, const std::s
     const std::string path = user.Dir().Write(name, k_previous);
     chmod(path.c_str(), mode);
     return path;
+}
+
+// Root's 0666 file "shared/out.nc" holding the previous output, in a folder
+// "shared" of root's with the given mode.
+std::string SharedOutput(const VeTestUnprivilegedConverter& user, mode_t folderMode)
+{
+    user.Folder("shared", folderMode);
+    return PreviousOutput(user, "shared/out.nc", 0666);
 }
 
 // Gives the user nobody read access alone to the file through an ACL, while its
@@ -123,6 +137,91 @@ VeTestRecord ExpectFailedWith(const VeTestUnprivilegedConverter& user, const VeT
     EXPECT_EQ(VeTestReportValue(run.out, "error"), records[0].textAndDetail);
     return records[0];
 }
+
+std::string Setting(const char* name, long value) { return std::string(name) + "=" + std::to_string(value); }
+
+// The settings of the fault library that make the run's writes into the output
+// `shared/out.nc` raise the signal once they reach byte 1000 of it.
+std::vector<std::string> SignalInsideTheCopy(int signalNumber)
+{
+    return {"VE_FAULT_PATH=shared/out.nc", Setting("VE_FAULT_WRITE_AT", 1000),
+            Setting("VE_FAULT_WRITE_AT_SIGNAL", signalNumber)};
+}
+
+// The dump of root's conversion of a MEDATLAS file, dates masked.
+std::string ConvertedDump(const std::string& input)
+{
+    VeTestConverter reference;
+    const std::string output = reference.Dir().File("out.nc");
+    const VeTestRun run = reference.Run({VeTestExample("oceansites_parameters.par"), input, output});
+    EXPECT_EQ(run.status, 0) << reference.Log();
+    return VeTestMaskedDump(output, false);
+}
+
+// A MEDATLAS file that converts to another file than the example, readable by nobody.
+std::string OtherInput(const VeTestUnprivilegedConverter& user)
+{
+    const std::string input = VeTestMedatlasFileDefault().Write(user.Dir(), "other.txt");
+    chmod(input.c_str(), 0644);
+    return input;
+}
+
+// The process whose command line holds `argument`; 0 when none does.
+pid_t ProcessWithArgument(const std::string& argument)
+{
+    pid_t found = 0;
+    DIR* proc = opendir("/proc");
+    while (proc != nullptr && found == 0) {
+        const dirent* entry = readdir(proc);
+        if (entry == nullptr) break;
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
+        std::string word;
+        while (std::getline(file, word, '\0'))
+            if (word == argument) found = pid;
+    }
+    if (proc != nullptr) closedir(proc);
+    return found;
+}
+
+// Waits (20 s at most) for a process whose command line holds `argument` to be
+// stopped (state T); its id, or 0.
+pid_t StoppedProcessWithArgument(const std::string& argument)
+{
+    for (int tries = 0; tries < 20000; ++tries) {
+        const pid_t pid = ProcessWithArgument(argument);
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (pid != 0 && std::getline(stat, line) && line.find(") T ") != std::string::npos) return pid;
+        usleep(1000);
+    }
+    return 0;
+}
+
+// A run of the program on its own thread, joined when the object ends.
+class BackgroundRun
+{
+public:
+    BackgroundRun(const VeTestUnprivilegedConverter& user, const std::string& input, const std::string& output,
+                  const std::vector<std::string>& faults = {})
+        : thread([this, &user, input, output, faults] { run = Convert(user, output, faults, input); })
+    {
+    }
+    ~BackgroundRun()
+    {
+        if (thread.joinable()) thread.join();
+    }
+    const VeTestRun& Result()
+    {
+        if (thread.joinable()) thread.join();
+        return run;
+    }
+
+private:
+    VeTestRun run;
+    std::thread thread;
+};
 }
 
 // The example converts as it does for root, into a folder of the user's own.
@@ -216,8 +315,7 @@ TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         VeTestUnprivilegedConverter user;
-        user.Folder("shared", c.folderMode);
-        const std::string output = PreviousOutput(user, "shared/out.nc", 0666);
+        const std::string output = SharedOutput(user, c.folderMode);
         const ino_t inode = VeTestStatus(output).st_ino;
         ExpectConverted(user, Convert(user, output), output);
         const struct stat after = VeTestStatus(output);
@@ -261,8 +359,7 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         VeTestUnprivilegedConverter user;
-        user.Folder("shared", c.folderMode);
-        const std::string output = PreviousOutput(user, "shared/out.nc", 0666);
+        const std::string output = SharedOutput(user, c.folderMode);
         const std::string input = c.badInput ? nanDepth.Write(user.Dir()) : "";
         if (!input.empty()) chmod(input.c_str(), 0644);
 
@@ -286,5 +383,166 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
         const std::string kept = folder + "/" + left[0];
         EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output + ", " + kept);
         EXPECT_EQ(VeTestMaskedDump(kept, false), ReferenceConversion().dump);
+    }
+}
+
+// SIGHUP with its default action (a terminal that closes) while the finished
+// file is copied into the output is held until the copy ends: the output is the
+// whole new file, the process then ends by the signal with its report cut
+// before its status, and nothing is left in the temporary folders. Before the
+// copy empties the output, SIGHUP removes the temporary file and leaves the
+// output as it was.
+TEST(VeAppUnprivilegedOutputTest, HangupLeavesTheOldOrTheWholeNewOutput)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    const struct
+    {
+        const char* what;
+        mode_t folderMode;
+        std::vector<std::string> faults;
+        bool replaced;
+    } cases[] = {
+        {"inside the copy from the temporary folder", 0755, SignalInsideTheCopy(SIGHUP), true},
+        {"inside the copy from beside the output", 01777, SignalInsideTheCopy(SIGHUP), true},
+        {"when the temporary file is closed", 0755,
+         {"VE_FAULT_PATH=/.out.nc.", Setting("VE_FAULT_CLOSE_SIGNAL", SIGHUP)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        const std::string output = SharedOutput(user, c.folderMode);
+        const ino_t inode = VeTestStatus(output).st_ino;
+
+        const VeTestRun run = Convert(user, output, c.faults);
+        EXPECT_EQ(run.status, 128 + SIGHUP) << run.err << user.Converter().Log();
+        EXPECT_EQ(run.out.find("<status>"), std::string::npos) << run.out;
+        if (c.replaced) {
+            EXPECT_EQ(VeTestMaskedDump(output, false), ReferenceConversion().dump);
+        } else {
+            EXPECT_EQ(VeTestReadFile(output), k_previous);
+        }
+        EXPECT_EQ(VeTestStatus(output).st_ino, inode);
+        ExpectNoTemporaryFile(user, output);
+    }
+}
+
+// Two runs that copy into one output take turns: a run held inside its copy
+// keeps the other one waiting for the output's lock, so that the output ends as
+// the whole file of the run that copied last. A SIGTERM ends a run that waits
+// as an error, without touching the output.
+TEST(VeAppUnprivilegedOutputTest, CopiesIntoOneOutputTakeTurns)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "the waiting run is terminated" : "both runs copy");
+        VeTestUnprivilegedConverter user;
+        const std::string output = SharedOutput(user, 0755);
+        const std::string first = user.Example("medatlas_timeseries.txt");
+        const std::string second = OtherInput(user);
+
+        BackgroundRun held(user, first, output, SignalInsideTheCopy(SIGSTOP));
+        const pid_t heldPid = StoppedProcessWithArgument(first);
+        ASSERT_NE(heldPid, 0) << "the first run never stopped inside its copy";
+        BackgroundRun waiting(user, second, output);
+        pid_t waitingPid = 0;
+        for (int tries = 0; tries < 20000 && waitingPid == 0; ++tries, usleep(1000))
+            waitingPid = ProcessWithArgument(second);
+        const bool waits = waitingPid != 0 && VeTestWaitUntilBlockedIn(waitingPid, "lock_inode_wait");
+        if (waits && terminated) {
+            kill(waitingPid, SIGTERM);
+        }
+        const VeTestRun second_ = terminated ? waiting.Result() : VeTestRun();
+        kill(heldPid, SIGCONT);
+        const VeTestRun first_ = held.Result();
+        ASSERT_TRUE(waits) << "the second run did not wait for the output's lock";
+
+        EXPECT_EQ(first_.status, 0) << first_.err;
+        EXPECT_EQ(VeTestReportValue(first_.out, "status"), "ok");
+        if (terminated) {
+            EXPECT_EQ(second_.status, 255) << second_.err;
+            EXPECT_EQ(VeTestReportValue(second_.out, "status"), "ko");
+            const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(1, 15800) + std::to_string(SIGTERM));
+            EXPECT_EQ(VeTestMaskedDump(output, false), ReferenceConversion().dump);
+        } else {
+            const VeTestRun& last = waiting.Result();
+            EXPECT_EQ(last.status, 0) << last.err;
+            EXPECT_EQ(VeTestReportValue(last.out, "status"), "ok");
+            EXPECT_EQ(VeTestMaskedDump(output, false), ConvertedDump(second));
+        }
+        ExpectNoTemporaryFile(user, output);
+    }
+}
+
+// The set-user-ID and set-group-ID bits of the user's own output are kept, on
+// the rename path and on the copy path alike, though the user's writes clear them.
+TEST(VeAppUnprivilegedOutputTest, SetIdBitsOfTheUsersOwnOutputAreKept)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    for (const mode_t mode : {04755, 02775}) {
+        for (const bool ownFolder : {true, false}) {
+            SCOPED_TRACE(std::to_string(mode) + (ownFolder ? " renamed in a folder of its own" : " copied"));
+            VeTestUnprivilegedConverter user;
+            user.Folder("shared", 0755, ownFolder ? user.Uid() : 0);
+            const std::string output = PreviousOutput(user, "shared/out.nc", 0644);
+            ASSERT_EQ(chown(output.c_str(), user.Uid(), user.Gid()), 0);
+            ASSERT_EQ(chmod(output.c_str(), mode), 0);
+            ExpectConverted(user, Convert(user, output), output);
+            EXPECT_EQ(VeTestStatus(output).st_mode & 07777, mode);
+        }
+    }
+}
+
+// A failure to make the output's temporary file gives the system's own cause,
+// and names the temporary file when it lies in the temporary folder: a missing
+// folder, a file in its place, a disk with no room, or with too little (then
+// the library's call fails: status 3).
+TEST(VeAppUnprivilegedOutputTest, FailedTemporaryFileNamesItsCauseAndItsPath)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    const std::string fullDisk = Setting("VE_FAULT_WRITE_ERRNO", ENOSPC);
+    const struct
+    {
+        const char* what;
+        bool exists;
+        std::string temporaryFolder;   // "" the test's own; relative to the work folder
+        std::vector<std::string> faults;
+        int number, errnoValue;
+    } cases[] = {
+        {"new output in a folder the user may not write", false, "", {}, 102, EACCES},
+        {"missing temporary folder", true, "missing", {}, 102, ENOENT},
+        {"temporary folder that is a file", true, "other.txt", {}, 102, ENOTDIR},
+        {"no room in the temporary folder", true, "", {"VE_FAULT_PATH=tmp/.out.nc.", fullDisk}, 102, ENOSPC},
+        {"too little room in the temporary folder", true, "",
+         {"VE_FAULT_PATH=tmp/.out.nc.", fullDisk, Setting("VE_FAULT_WRITE_ROOM", 4096)}, 106, ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        user.Folder("shared", 0755);
+        OtherInput(user);
+        const std::string output = c.exists ? PreviousOutput(user, "shared/out.nc", 0666) : user.Dir().File("shared/out.nc");
+        std::vector<std::string> faults = c.faults;
+        const std::string folder = c.temporaryFolder.empty() ? user.TemporaryFolder() : user.Dir().File(c.temporaryFolder);
+        faults.push_back("TMPDIR=" + folder);
+
+        const VeTestRun run = Convert(user, output, faults);
+        const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+        ASSERT_FALSE(records.empty()) << run.err;
+        EXPECT_EQ(run.status, c.number == 106 ? 3 : 255);
+        EXPECT_EQ(records[0].number, c.number);
+        EXPECT_EQ(records[0].errnoValue, c.errnoValue);
+        const std::string named = c.exists ? ", temporary file " + folder + "/.out.nc.[A-Za-z0-9]{6}" : "";
+        const std::string detail = c.number == 102 ? "Replace " + output + named
+                                                   : "nc_enddef: No space left on device, " + output + named;
+        EXPECT_TRUE(std::regex_match(records[0].textAndDetail, std::regex(std::regex_replace(
+                        VeTestErrorText(6, c.number), std::regex(R"([()])"), R"(\$&)") + detail)))
+            << records[0].textAndDetail;
+        if (c.exists) {
+            EXPECT_EQ(VeTestReadFile(output), k_previous);
+        }
+        EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("shared")), std::vector<std::string>{});
+        EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
     }
 }

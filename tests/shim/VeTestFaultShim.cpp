@@ -8,10 +8,16 @@
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
+//   VE_FAULT_WRITE_AT=n       when the writes into such a file reach byte n (the
+//                             first time in the process; the write that crosses
+//                             it is cut there), raises the signal that
+//   VE_FAULT_WRITE_AT_SIGNAL=s  names: SIGSTOP holds the process there until a
+//                             SIGCONT, SIGHUP hangs up in the middle of a write
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
-//   VE_FAULT_OPEN_ERRNO=n     fails open of such a path with errno n
+//   VE_FAULT_OPEN_ERRNO=n     fails open of such a path with errno n (only the
+//   VE_FAULT_OPEN_COUNT=k     first k such openings, when that is set)
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
@@ -123,8 +129,16 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
         }
         if (size > static_cast<size_t>(room)) size = static_cast<size_t>(room);
     }
+    static bool reached = false;
+    const long signalAt = reached ? 0 : Setting("VE_FAULT_WRITE_AT");
+    const long before = g_written[fd];
+    if (signalAt > before && size > static_cast<size_t>(signalAt - before)) size = static_cast<size_t>(signalAt - before);
     const ssize_t written = next(fd, data, size);
     if (written > 0) g_written[fd] += written;
+    if (signalAt > 0 && g_written[fd] >= signalAt) {
+        reached = true;
+        raise(Setting("VE_FAULT_WRITE_AT_SIGNAL"));
+    }
     return written;
 }
 
@@ -154,7 +168,10 @@ namespace
 int OpenPath(const char* path, int flags, va_list arguments)
 {
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-    if (Setting("VE_FAULT_OPEN_ERRNO") > 0 && Concerns(path)) {
+    static int failed = 0;
+    const bool counted = std::getenv("VE_FAULT_OPEN_COUNT") != nullptr;
+    if (Setting("VE_FAULT_OPEN_ERRNO") > 0 && Concerns(path) && (!counted || failed < Setting("VE_FAULT_OPEN_COUNT"))) {
+        ++failed;
         errno = Setting("VE_FAULT_OPEN_ERRNO");
         return -1;
     }

@@ -33,7 +33,8 @@ public:
     std::string Folder(const std::string& name, mode_t mode, uid_t owner = 0) const;
 
     // Runs the program as nobody, with the fault library preloaded; the faults are
-    // "NAME=value" settings of its environment (see tests/shim).
+    // "NAME=value" settings of its environment (see tests/shim), which may also
+    // name another TMPDIR.
     VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {}) const;
 
 private:

@@ -131,11 +131,15 @@ int VeDfaNetCdfFile::CreateTemporary(const std::string& directory, const std::st
             stagedPath = temporary;
             return 1;
         }
-        VeDfaTools_UnregisterTemporaryFile(temporary);
-        if (status != NC_EEXIST) {
-            SetErrnoOf(status);
-            return 0;
+        if (status == NC_EEXIST) {
+            VeDfaTools_UnregisterTemporaryFile(temporary);   // another file's name: not to be removed
+            continue;
         }
+        // The library may have created the file before it failed (a disk with
+        // no room for its first bytes): it is this run's, and removed.
+        SetErrnoOf(status);
+        VeDfaTools_RemoveTemporaryFile(temporary);
+        return 0;
     }
     errno = EEXIST;
     return 0;
