@@ -7,6 +7,7 @@
 #include "VeTestUnprivilegedConverter.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -158,3 +159,26 @@ TEST_P(VeAppKernelProtectionNewLogTest, MissingLogInASharedFolderIsCreated)
 
 INSTANTIATE_TEST_SUITE_P(Runners, VeAppKernelProtectionNewLogTest, testing::Values(k_root, k_nobody),
                          [](const testing::TestParamInfo<Runner>& info) { return RunnerName(info.param); });
+
+// The test support puts back the values read before, not fixed ones, also
+// when the scope that applied the other set ends by an exception.
+TEST(VeAppKernelProtectionSettingsTest, OtherSetIsPutBackWhenItsScopeThrows)
+{
+    VE_SKIP_UNLESS_KERNEL_SETTINGS(VeTestKernelSettings::k_other);
+    VeTestProtections before;
+    ASSERT_TRUE(VeTestKernelSettings::Read(before));
+    try {
+        const VeTestKernelSettings settings(VeTestKernelSettings::k_other);
+        ASSERT_TRUE(settings.Applied()) << settings.Failure();
+        VeTestProtections during;
+        ASSERT_TRUE(VeTestKernelSettings::Read(during));
+        EXPECT_NE(during, before);
+        EXPECT_EQ(during, before == VeTestKernelSettings::Debian() ? VeTestKernelSettings::AllOff()
+                                                                   : VeTestKernelSettings::Debian());
+        throw std::runtime_error("test ends midway");
+    } catch (const std::runtime_error&) {
+    }
+    VeTestProtections after;
+    ASSERT_TRUE(VeTestKernelSettings::Read(after));
+    EXPECT_EQ(after, before) << after.Text();
+}
