@@ -1,11 +1,15 @@
 // A run started with standard streams closed (">&-", "2>&-", a supervisor that
 // closes them) behaves as with those streams sent to /dev/null: the run's own
-// files never take their descriptors.
+// files never take their descriptors. A standard output that refuses the
+// report's copy (a full disk) is told on standard error, and nothing else changes.
 #include "VeTestConverter.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -44,6 +48,25 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
+}
+
+// The report's elements but its date, which differs from run to run.
+std::vector<std::pair<std::string, std::string>> UndatedElements(const std::string& report)
+{
+    std::vector<std::pair<std::string, std::string>> elements = VeTestReportElements(report);
+    elements.erase(std::remove_if(elements.begin(), elements.end(), [](const auto& e) { return e.first == "date"; }),
+                   elements.end());
+    return elements;
+}
+
+// The records of a log, each as one line, their dates left out.
+std::vector<std::string> UndatedRecords(const std::string& log)
+{
+    std::vector<std::string> records;
+    for (const VeTestRecord& r : VeTestParseRecords(log))
+        records.push_back(r.location + " " + std::to_string(r.systemId) + " " + std::to_string(r.number) + " " +
+                          r.textAndDetail + " " + std::to_string(r.errnoValue));
+    return records;
 }
 
 // The report file parses, with one declaration and one status, the one given,
@@ -117,4 +140,58 @@ TEST(VeAppStandardStreamTest, NoDevNullEndsTheRunWithNothingWritten)
     EXPECT_TRUE(converter.ReportFiles().empty());
     EXPECT_EQ(access(converter.LogPath().c_str(), F_OK), -1);
     EXPECT_EQ(access(output.c_str(), F_OK), -1);
+}
+
+// With standard output on a full device, the run says so once on standard
+// error and ends as it earned; its report file, its log and everything else it
+// writes on standard error are those of the same run with a working output.
+TEST(VeAppStandardStreamTest, ReportCopyThatStandardOutputRefusesIsToldOnce)
+{
+    struct Case
+    {
+        const char* what;
+        const char* medatlas;
+        std::vector<std::string> faults;
+        int status;
+    };
+    const Case cases[] = {
+        {"a good conversion", "medatlas_timeseries.txt", {}, 0},
+        {"a conversion of a missing file", "missing.txt", {}, 255},
+        {"the netCDF library ending the run",
+         "medatlas_timeseries.txt",
+         {"VE_FAULT_PATH=out.nc", "VE_FAULT_WRITE_ROOM=4096", "VE_FAULT_WRITE_ERRNO=" + std::to_string(ENOSPC)},
+         3},
+    };
+    const std::string line = VeTestErrorText(4, 1118) + std::strerror(ENOSPC) + "\n";
+    const std::function<void()> fullOutput = [] {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, STDOUT_FILENO);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Both runs name the same files: their records and reports hold the paths.
+        const VeTestTempDir files;
+        VeTestConverter reference, converter;
+        const auto convert = [&](const VeTestConverter& in, const std::function<void()>& prepare) {
+            const std::string medatlas =
+                c.medatlas == std::string("missing.txt") ? files.File(c.medatlas) : VeTestExample(c.medatlas);
+            return in.RunWithFaults({VeTestExample("oceansites_parameters.par"), medatlas, files.File("out.nc")},
+                                    c.faults, prepare);
+        };
+        const VeTestRun expected = convert(reference, {});
+        ASSERT_EQ(expected.status, c.status) << expected.err;
+        const VeTestRun run = convert(converter, fullOutput);
+
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        ASSERT_EQ(Occurrences(run.err, line), 1u) << run.err;
+        std::string err = run.err;
+        err.erase(err.find(line), line.size());
+        EXPECT_EQ(UndatedRecords(err), UndatedRecords(expected.err));
+        EXPECT_EQ(err.size(), expected.err.size()) << err;
+        EXPECT_EQ(UndatedElements(converter.Report()), UndatedElements(expected.out));
+        EXPECT_EQ(converter.Report().size(), expected.out.size());
+        EXPECT_EQ(UndatedRecords(converter.Log()), UndatedRecords(reference.Log()));
+        EXPECT_EQ(converter.Log().size(), reference.Log().size());
+    }
 }

@@ -92,6 +92,9 @@ private:
     // Gives up a report file that refused a piece (later pieces go to standard
     // output only), sends 1117 and raises.
     [[noreturn]] void GiveUpFile(int line);
+    // Writes the text on standard output; the first piece it does not take is
+    // told on standard error, once, and the run goes on.
+    void CopyToStandardOutput(const std::string& text);
     // Writes the end held back since status "ok" (see AddStatus).
     void ReleaseHeldEnd();
     // Forgets the end held back since status "ok": the elements open at that
@@ -119,6 +122,7 @@ private:
     int holding;                     // 1 while the end after status "ok" is held back
     std::string heldEnd;             // that end, composed as it would have been written
     std::vector<std::string> tagsAtOk;   // the open elements when status "ok" was added
+    int copyLost;                    // 1 once standard output refused a piece
 };
 
 extern VeStcReport VeStc_g_report;

@@ -4,7 +4,6 @@
 #include "VeStcError.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,9 +17,9 @@ static const VeStcUnit k_unit(4, "VeStcLogFile 1.3");
 VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName), descriptor(-1), handlePresent(0)
 {
     const bool usable = k_unit.Guard(91, 302, [&] {
-        std::FILE* check = std::fopen(name.c_str(), "ab");
-        if (check == nullptr) k_unit.RaiseFailedCall(72, 301, name);
-        std::fclose(check);
+        const int check = OpenForAppend(O_WRONLY);
+        if (check < 0) k_unit.RaiseFailedCall(72, 301, name);
+        close(check);
     });
     bad = usable ? 0 : 1;
 }
@@ -97,13 +96,32 @@ void VeStcLogFile::Open()
         if (handlePresent) k_unit.Raise(214, 304);
         handlePresent = 1;
         // Read as well, for the last byte of the log (EndsWithLineEnd).
-        descriptor = open(name.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666);
-        if (descriptor < 0 && errno == EACCES) descriptor = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+        descriptor = OpenForAppend(O_RDWR);
+        if (descriptor < 0 && errno == EACCES) descriptor = OpenForAppend(O_WRONLY);
         if (descriptor < 0) {
             bad = 1;
             k_unit.RaiseFailedCall(225, 301);
         }
     });
+}
+
+int VeStcLogFile::OpenForAppend(int access) const
+{
+    // A log that exists is opened without O_CREAT: in a folder that every user
+    // may write (sticky, as /tmp), the kernel's fs.protected_regular refuses
+    // O_CREAT on a file that neither the process nor the folder's owner owns,
+    // even when the file lets everyone write it.
+    const int flags = access | O_APPEND;
+    int fd = open(name.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // Missing: created, unless another run created it in the meantime.
+    fd = open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    fd = open(name.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // A symbolic link to a file that does not exist (O_EXCL does not follow
+    // links): the file it names is created through it.
+    return open(name.c_str(), flags | O_CREAT, 0666);
 }
 
 void VeStcLogFile::Close()

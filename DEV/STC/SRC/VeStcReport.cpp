@@ -1,6 +1,7 @@
 // @(#) VELMORAN VeStcReport.cpp 1.10 08/10/24
 #include "VeStcReport.h"
 
+#include "VeStcCatManager.h"
 #include "VeStcDirectory.h"
 #include "VeStcError.h"
 #include "VeStcTools.h"
@@ -55,7 +56,10 @@ std::string Format(const char* format, Value value)
 }
 }
 
-VeStcReport::VeStcReport() : bad(1), file(nullptr), declared(0), statusWritten(0), holding(0) { bad = 0; }
+VeStcReport::VeStcReport() : bad(1), file(nullptr), declared(0), statusWritten(0), holding(0), copyLost(0)
+{
+    bad = 0;
+}
 
 VeStcReport::~VeStcReport() { CloseFile(); }
 
@@ -136,7 +140,7 @@ void VeStcReport::ReleaseHeldEnd()
         DropHeldEnd();
         GiveUpFile(__LINE__);
     }
-    std::cout << heldEnd << std::flush;
+    CopyToStandardOutput(heldEnd);
     holding = 0;
     statusWritten = 1;
     heldEnd.clear();
@@ -256,9 +260,25 @@ void VeStcReport::Print(const std::string& text)
             heldEnd += text;
             return;
         }
-        std::cout << text << std::flush;
+        CopyToStandardOutput(text);
         if (file != nullptr && !WriteToFile(text)) GiveUpFile(__LINE__);
     });
+}
+
+void VeStcReport::CopyToStandardOutput(const std::string& text)
+{
+    // The copy is the caller's: a standard output that refuses it (a full
+    // disk, /dev/full) loses it alone. The report file, the records and the
+    // exit status stay as the run makes them, and so does the error number
+    // that a record may still take.
+    const VeStcKeepErrno keep;
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout || copyLost) return;
+    copyLost = 1;
+    const int cause = errno;
+    VeStcError::Print(VeStc_g_catManager.GetError(k_unit.SystemId(), 1118) + (cause != 0 ? std::strerror(cause) : "") +
+                      "\n");
 }
 
 bool VeStcReport::WriteToFile(const std::string& text)
