@@ -18,6 +18,7 @@
 #include <iostream>
 #include <linux/capability.h>
 #include <regex>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -528,4 +529,50 @@ TEST(VeAppPublicationTest, TakenTemporaryNamesAreNotUsed)
         }
         EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
     }
+}
+
+namespace
+{
+// Bind mounts of the test, undone at the end of its scope, the last one first.
+class BindMounts
+{
+public:
+    ~BindMounts()
+    {
+        for (auto target = targets.rbegin(); target != targets.rend(); ++target) umount2(target->c_str(), MNT_DETACH);
+    }
+    // Mounts `source` on `target`, read-only when asked; false when that is refused.
+    bool Bind(const std::string& source, const std::string& target, bool readOnly)
+    {
+        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        targets.push_back(target);
+        return !readOnly || mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::vector<std::string> targets;
+};
+}
+
+// A writable output in a read-only folder (a file mounted writable on its own
+// into a read-only tree) receives the finished file by a copy, from the
+// temporary folder, as in a folder where the run may not create files.
+TEST(VeAppPublicationTest, WritableOutputInAReadOnlyFolderIsReplacedInPlace)
+{
+    VeTestConverter converter;
+    const std::string folder = converter.Dir().File("ro");
+    mkdir(folder.c_str(), 0755);
+    const std::string output = folder + "/out.nc";
+    converter.Dir().Write("ro/out.nc", "");
+    const std::string file = converter.Dir().Write("file.nc", k_previous);
+    const std::string temporaryFolder = converter.Dir().File("tmp");
+    mkdir(temporaryFolder.c_str(), 0700);
+    BindMounts mounts;
+    if (!mounts.Bind(folder, folder, true) || !mounts.Bind(file, output, false))
+        GTEST_SKIP() << "bind mounts are refused here: " << std::strerror(errno);
+    const ino_t inode = VeTestStatus(output).st_ino;
+
+    ExpectConverted(converter, Convert(converter, output, {"TMPDIR=" + temporaryFolder}), output);
+    EXPECT_EQ(VeTestStatus(output).st_ino, inode);
+    EXPECT_EQ(VeTestFolderEntries(temporaryFolder), std::vector<std::string>{});
 }
