@@ -190,16 +190,18 @@ int OpenOutput(const std::string& path)
 
 // Waits for the exclusive lock as long as another run holds it. SIGTERM or
 // SIGPIPE interrupt the wait (their handler is installed without SA_RESTART):
-// the noted signal then ends the run as an error, the descriptor closed. A file
-// system without locks is written unlocked.
-void WaitForLock(int fd)
+// the noted signal then ends the run as an error, the descriptor closed (false
+// when its handler lets the run go on: the descriptor is closed all the same).
+// A file system without locks is written unlocked.
+bool WaitForLock(int fd)
 {
     for (;;) {
         if (VeStcSignal::HasPending()) {
             close(fd);
             VeStcSignal::DeliverPending();
+            return false;
         }
-        if (flock(fd, LOCK_EX) == 0 || errno != EINTR) return;
+        if (flock(fd, LOCK_EX) == 0 || errno != EINTR) return true;
     }
 }
 
@@ -373,7 +375,7 @@ int VeDfaTools_LockOutput(const std::string& path)
     for (;;) {
         const int fd = OpenOutput(path);
         if (fd < 0) return -1;
-        WaitForLock(fd);
+        if (!WaitForLock(fd)) continue;
         struct stat locked, current;
         if (fstat(fd, &locked) == 0 && stat(path.c_str(), &current) == 0 &&
             SameFile(current, locked.st_dev, locked.st_ino))
