@@ -160,10 +160,9 @@ int VeDfaNetCdfFile::CreateExclusively(const std::string& temporary)
     }
     struct stat created;
     if (lstat(temporary.c_str(), &created) != 0 || !S_ISREG(created.st_mode)) {
-        status = errno != 0 ? errno : EEXIST;
+        status = errno != 0 ? errno : EEXIST;   // the caller removes the file
         Library(nc_abort, handle);
         handle = -1;
-        unlink(temporary.c_str());
         return status;
     }
     stagedDevice = created.st_dev;
@@ -221,11 +220,8 @@ void VeDfaNetCdfFile::Publish(const std::string& temporary, const std::string& t
     int output = -1;
     try {
         output = VeDfaTools_LockOutput(target);   // -1: no output yet, or the copy reports why
-        if (!VeDfaTools_HandOver(temporary, stagedDevice, stagedInode, target, output)) {
-            if (output >= 0) close(output);
-            output = -1;
+        if (!VeDfaTools_HandOver(temporary, stagedDevice, stagedInode, target, output))
             k_unit.RaiseFailedCall(__LINE__, 5230, target);
-        }
         VeStcSignal::DeliverPendingThenHold();
     } catch (VeStc_e_Error&) {
         if (output >= 0) close(output);
