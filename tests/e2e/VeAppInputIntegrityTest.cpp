@@ -111,13 +111,30 @@ TEST(VeAppInputIntegrityTest, OutputThatNamesTheLogIsRefusedAndTheLogKept)
     EXPECT_EQ(VeTestReportValue(converter.Report(), "error"), VeTestErrorText(1, 15820) + converter.LogPath());
 }
 
-TEST(VeAppInputIntegrityTest, LogThatCannotBeWrittenStillShowsTheCause)
+TEST(VeAppInputIntegrityTest, LogThatIsADeviceIsRefusedAtStartUp)
 {
     VeTestConverter converter;
     converter.Dir().Write("velmoran.conf", VeTestConverter::ConfText(VE_TEST_CAT_DIR, converter.ReportDir(), "/dev/full"));
     const Inputs in(converter);
+    const VeTestRun run = converter.Run({in.parameters, in.medatlas, in.output});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(VeTestRecordNumbers(run.err), (Numbers{{4, 301}, {4, 302}, {1, 15801}, {1, 15803}})) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(run.err);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(4, 301) + "/dev/full");
+    EXPECT_EQ(records[0].errnoValue, EINVAL);
+    struct stat status;
+    EXPECT_NE(stat(in.output.c_str(), &status), 0);
+}
+
+TEST(VeAppInputIntegrityTest, LogThatCannotBeWrittenStillShowsTheCause)
+{
+    VeTestConverter converter;
+    const Inputs in(converter);
     const std::string missing = converter.Dir().File("missing.txt");
-    const VeTestRun run = converter.Run({in.parameters, missing, in.output});
+    // Every write into the log fails, as on a full disk.
+    const VeTestRun run = converter.RunWithFaults({in.parameters, missing, in.output},
+                                                  {"VE_FAULT_PATH=run.log", "VE_FAULT_WRITE_ERRNO=" + std::to_string(ENOSPC)});
     EXPECT_EQ(run.status, 255);
     // Every record reaches standard error whole, after the log file's own.
     EXPECT_EQ(RecordsBesidesTheLog(run.err), (Numbers{{6, 3100}, {6, 3101}, {1, 15814}, {1, 15810}, {1, 15808}}))

@@ -5,12 +5,12 @@
 #include "VeDatTechData.h"
 #include "VeDfaMedatlasTimeSeriesLevelFile.h"
 #include "VeDfaOceanSiteTimeSeriesFile.h"
-#include "VeDfaTools.h"
 #include "VeStcAccessFilePara.h"
 #include "VeStcCatManager.h"
 #include "VeStcDirectory.h"
 #include "VeStcError.h"
 #include "VeStcFile.h"
+#include "VeStcNamedFile.h"
 #include "VeStcReport.h"
 #include "VeStcSignal.h"
 #include "VeStcTools.h"
@@ -100,10 +100,10 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::AddRunFile(const std::string& pa
 
 void VeAppMedatlasOceanSiteTimeSeriesConverter::CheckOutputPath() const
 {
-    // A link that the run may not follow (planted by another user in a sticky
-    // folder) is refused where the output is opened (102), whatever the file
-    // it names: it is not looked through here.
-    if (VeDfaTools_ResolveLinks(netcdfFile).empty()) return;
+    // A link that the run may not follow (planted by another user) is refused
+    // where the output is opened (102), whatever the file it names: it is not
+    // looked through here.
+    if (VeStcNamedFile::Resolve(netcdfFile).empty()) return;
     for (const std::string& path : runFiles)
         if (VeStcFile::IsSameFile(netcdfFile, path)) k_unit.Raise(__LINE__, 15820, netcdfFile);
     VeStcFile::CheckReplaceable(netcdfFile);

@@ -17,9 +17,11 @@
 #ifndef VEDFANETCDFFILE_H
 #define VEDFANETCDFFILE_H
 
+#include "VeDfaStagedFile.h"
+
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // Mode texts of Open (compared exactly; any other text opens read-only).
@@ -171,17 +173,19 @@ public:
     int GetVarDim(const std::string& var, int i) const;
 
 protected:
-    // Creates `path` anew under a temporary name beside the file it replaces
-    // (for a symbolic link, the file the link names; a link that another user
-    // planted in a sticky folder anyone may write is refused): Close moves the
-    // finished file into place, while destruction without Close (a run that
-    // failed) removes it, so the file only ever holds a complete version. The
-    // finished file takes over the owner, group, ACL and permission bits of the
-    // file it replaces. An existing file that the process may not write is
-    // refused. An existing file that the folder does not let the run replace
-    // gets the finished file's bytes by a copy at Close instead, from a
-    // temporary file in the temporary folder when none may be created beside
-    // it; copies into one output wait for each other (an exclusive lock).
+    // Creates `path` anew as a temporary file in a private folder of the run's
+    // beside the file it replaces (for a symbolic link, the file the link
+    // names, when the link rule of VeStcNamedFile lets it be followed; a
+    // refused link fails with EACCES): Close moves the finished file into
+    // place, while destruction without Close (a run that failed) removes it, so
+    // the file only ever holds a complete version. The finished file takes over
+    // the owner, group, ACL and permission bits of the file it replaces; a new
+    // file gets what a file the user created there gets. An existing file that
+    // the process may not write is refused. An existing file that the folder
+    // does not let the run replace gets the finished file's bytes by a copy at
+    // Close instead, from a private folder in the temporary folder when none
+    // may be made beside it; copies into one output take turns under its
+    // exclusive lock, waited for a bounded time (see VeDfaStagedFile).
     void OpenStaged(const std::string& path);
     // The value the library fills the variable's unwritten cells with (its
     // _FillValue attribute, else the library's default for its type), stored
@@ -197,13 +201,11 @@ private:
     void OpenNamed(const std::string& path, const std::string& mode, int staged);
     // Creates the temporary file of OpenStaged (beside the file it replaces, or
     // in the temporary folder when that file must receive it by a copy); sets
-    // targetPath and stagedPath.
+    // staged.
     void Stage(const std::string& path);
-    // Creates a temporary file of `target` in `directory` under a fresh name,
-    // registered for removal; 1 on success, 0 (errno set) otherwise.
-    int CreateTemporary(const std::string& directory, const std::string& target);
-    // The library's exclusive creation of that name; the library's status.
-    int CreateExclusively(const std::string& temporary);
+    // Creates the temporary file of `file` in a fresh private folder, drawn
+    // again while the names drawn are taken; 1 on success, 0 (errno set) otherwise.
+    int CreateTemporary(VeDfaStagedFile& file);
     // 1 when the library opened or created the file, 0 otherwise.
     int OpenLibrary(const std::string& path, const std::string& mode);
     // Closes the file; a staged file is published when `publish` is 1 and
@@ -211,7 +213,7 @@ private:
     void Release(int publish);
     // Delivers a signal noted while the file was written (the replaced file
     // stays untouched), else commits the run and puts the file in place.
-    void Publish(const std::string& temporary, const std::string& target);
+    void Publish(VeDfaStagedFile& file);
 
     // Calls the library routine: every call into the library passes here, but
     // for the lookup of its message texts. After a fault inside the library, no
@@ -249,10 +251,7 @@ private:
     mutable int failed;         // 1 once a library call failed: the file is not closed again
     int destroying;             // 1 in the destructor, where nothing may be thrown
     std::string filePath;       // the path given to Open or OpenStaged
-    std::string targetPath;     // the file OpenStaged replaces, "" otherwise
-    std::string stagedPath;     // temporary file of OpenStaged, "" otherwise
-    dev_t stagedDevice;         // the temporary file as created: its device and inode
-    ino_t stagedInode;
+    std::unique_ptr<VeDfaStagedFile> staged;   // the temporary file of OpenStaged, none otherwise
     // ", temporary file <path>" when the temporary file lies in the temporary
     // folder, for the records of a failed opening or library call; "" otherwise.
     std::string temporaryNote;

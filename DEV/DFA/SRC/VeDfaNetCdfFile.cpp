@@ -1,7 +1,7 @@
 // @(#) VELMORAN VeDfaNetCdfFile.cpp 1.10 08/10/24
 #include "VeDfaNetCdfFile.h"
 
-#include "VeDfaTools.h"
+#include "VeDfaStagedFile.h"
 #include "VeStcCatManager.h"
 #include "VeStcError.h"
 #include "VeStcReport.h"
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <netcdf.h>
 #include <sys/stat.h>
 #include <type_traits>
@@ -57,10 +58,10 @@ std::string TrimTrailingBlanks(std::string text)
 
 // ---------------------------------------------------------------- life cycle
 
-VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0), failed(0), destroying(0), stagedDevice(0), stagedInode(0) {}
+VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0), failed(0), destroying(0) {}
 
 VeDfaNetCdfFile::VeDfaNetCdfFile(const std::string& path, const std::string& mode)
-    : handle(-1), bad(1), failed(0), destroying(0), stagedDevice(0), stagedInode(0)
+    : handle(-1), bad(1), failed(0), destroying(0)
 {
     bad = !k_unit.Guard(__LINE__, 101, [&] { Open(path, mode); });
 }
@@ -96,78 +97,45 @@ void VeDfaNetCdfFile::OpenNamed(const std::string& path, const std::string& mode
 
 void VeDfaNetCdfFile::Stage(const std::string& path)
 {
-    const std::string target = VeDfaTools_ResolveLinks(path);
-    if (target.empty()) throw VeStc_e_Error(-1);
-    // An existing output that the process may not write is refused, as creating
-    // it in place would refuse it: replacing it by another file would hand a
-    // file of someone else's over to this user.
-    if (!VeDfaTools_MayWrite(target)) throw VeStc_e_Error(-1);
-    struct stat status;
-    if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
-        throw VeStc_e_Error(-1);
-    }
-    if (!CreateTemporary(VeDfaTools_DirectoryOf(target), target)) {
-        if (!VeDfaTools_MustStageElsewhere(target, errno)) throw VeStc_e_Error(-1);
+    std::unique_ptr<VeDfaStagedFile> file(new VeDfaStagedFile);
+    if (!file->CheckOutput(path)) throw VeStc_e_Error(-1);
+    if (!CreateTemporary(*file)) {
+        if (!file->MustStageElsewhere(errno)) throw VeStc_e_Error(-1);
         // The records of this file name its temporary file too: the temporary
         // folder is the user's to mend when it is missing or full.
-        if (!CreateTemporary(VeDfaTools_TemporaryFolder(), target)) throw VeStc_e_Error(-1);
+        file->UseTemporaryFolder();
+        if (!CreateTemporary(*file)) throw VeStc_e_Error(-1);
     }
-    targetPath = target;
+    staged = std::move(file);
 }
 
-int VeDfaNetCdfFile::CreateTemporary(const std::string& directory, const std::string& target)
+int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
 {
-    const int elsewhere = directory != VeDfaTools_DirectoryOf(target);
     // Another name is drawn while the name drawn is taken; the attempts are few
     // unless something fills the folder with such names on purpose.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = VeDfaTools_TemporaryName(directory, target);
-        if (elsewhere) temporaryNote = ", temporary file " + temporary;
-        // Registered first: a SIGHUP right after the creation finds it.
-        if (!VeDfaTools_RegisterTemporaryFile(temporary)) return 0;
-        const int status = CreateExclusively(temporary);
+        const int made = file.MakeFolder();
+        if (file.IsElsewhere()) temporaryNote = ", temporary file " + file.TemporaryPath();
+        if (!made && errno == EEXIST) continue;
+        if (!made) return 0;
+        // The library creates the file with O_EXCL in the run's private folder,
+        // which it reaches through the folder's descriptor.
+        const int status = Library(nc_create, file.LibraryPath().c_str(), NC_NOCLOBBER, &handle);
+        if (status == NC_NOERR && file.TakeCreated()) return 1;
         if (status == NC_NOERR) {
-            stagedPath = temporary;
-            return 1;
+            const VeStcKeepErrno keep;
+            Library(nc_abort, handle);
+        } else {
+            SetErrnoOf(status);
         }
-        if (status == NC_EEXIST) {
-            VeDfaTools_UnregisterTemporaryFile(temporary);   // another file's name: not to be removed
-            continue;
-        }
+        handle = -1;
         // The library may have created the file before it failed (a disk with
         // no room for its first bytes): it is this run's, and removed.
-        SetErrnoOf(status);
-        VeDfaTools_RemoveTemporaryFile(temporary);
+        file.Discard();
         return 0;
     }
     errno = EEXIST;
     return 0;
-}
-
-int VeDfaNetCdfFile::CreateExclusively(const std::string& temporary)
-{
-    // The library creates the file with O_EXCL: it follows no link and takes no
-    // file that is already there. Readable by the process alone while it is
-    // written; its owner, group, ACL and permission bits are handed over when
-    // it is finished.
-    const mode_t mask = umask(077);
-    int status = Library(nc_create, temporary.c_str(), NC_NOCLOBBER, &handle);
-    umask(mask);
-    if (status != NC_NOERR) {
-        handle = -1;
-        return status;
-    }
-    struct stat created;
-    if (lstat(temporary.c_str(), &created) != 0 || !S_ISREG(created.st_mode)) {
-        status = errno != 0 ? errno : EEXIST;   // the caller removes the file
-        Library(nc_abort, handle);
-        handle = -1;
-        return status;
-    }
-    stagedDevice = created.st_dev;
-    stagedInode = created.st_ino;
-    return NC_NOERR;
 }
 
 int VeDfaNetCdfFile::OpenLibrary(const std::string& path, const std::string& mode)
@@ -202,38 +170,27 @@ void VeDfaNetCdfFile::Release(int publish)
         if (!failed && !g_libraryAbandoned) Check("nc_close", Library(nc_close, handle));
         handle = -1;
     }
-    if (targetPath.empty()) return;
-    const std::string temporary = stagedPath;
-    const std::string target = targetPath;
-    stagedPath.clear();
-    targetPath.clear();
-    if (publish)
-        Publish(temporary, target);
-    else
-        VeDfaTools_RemoveTemporaryFile(temporary);
+    // A staged file that is not published is removed when it is dropped.
+    const std::unique_ptr<VeDfaStagedFile> file = std::move(staged);
+    if (file && publish) Publish(*file);
 }
 
-void VeDfaNetCdfFile::Publish(const std::string& temporary, const std::string& target)
+void VeDfaNetCdfFile::Publish(VeDfaStagedFile& file)
 {
-    // The output is locked before the commit point, while an end-of-application
-    // signal can still end a run that waits for it; the lock ends with the copy.
-    int output = -1;
-    try {
-        output = VeDfaTools_LockOutput(target);   // -1: no output yet, or the copy reports why
-        if (!VeDfaTools_HandOver(temporary, stagedDevice, stagedInode, target, output))
-            k_unit.RaiseFailedCall(__LINE__, 5230, target);
-        VeStcSignal::DeliverPendingThenHold();
-    } catch (VeStc_e_Error&) {
-        if (output >= 0) close(output);
-        VeDfaTools_RemoveTemporaryFile(temporary);
-        throw;
+    const std::string target = file.OutputPath();
+    // A copy from the temporary folder waits for the output's lock before the
+    // commit point, while an end-of-application signal can still end the run.
+    if (!file.Prepare()) k_unit.RaiseFailedCall(__LINE__, 5230, target);
+    VeStcSignal::DeliverPendingThenHold();
+    const VeDfaStagedFile_e_publication published = file.Publish();
+    if (published == VeDfaStagedFile_k_published) return;
+    if (published == VeDfaStagedFile_k_publishedInPart) {
+        // A copy broken off midway keeps the temporary file, the only whole
+        // copy: a hang-up waits until the record names it.
+        k_unit.SendFailedCall(__LINE__, 5234, target + ", " + file.TemporaryPath());
+        file.ReleaseHangup();
+        throw VeStc_e_Error(-1);
     }
-    const VeDfaTools_e_publication published =
-        VeDfaTools_PublishTemporaryFile(temporary, stagedDevice, stagedInode, target, output);
-    if (published == VeDfaTools_k_published) return;
-    // A copy broken off midway keeps the temporary file: the only whole copy.
-    if (published == VeDfaTools_k_publishedInPart) k_unit.RaiseFailedCall(__LINE__, 5234, target + ", " + temporary);
-    VeDfaTools_RemoveTemporaryFile(temporary);
     k_unit.RaiseFailedCall(__LINE__, 5230, target);
 }
 

@@ -28,7 +28,8 @@ private:
     VeStcLogFile& operator=(const VeStcLogFile&) = delete;
 
     // Opens the log for appending with the access given (O_RDWR or O_WRONLY),
-    // creating it when it does not exist; -1 and errno as the opening left it.
+    // creating it when it does not exist; only a regular file, reached by the
+    // link rule of VeStcNamedFile; -1 and errno as the opening left it.
     int OpenForAppend(int access) const;
     // Writes the whole text to the open descriptor; false when the file took less.
     bool WriteWhole(const std::string& text) const;

@@ -31,7 +31,8 @@ public:
     VeStcReport();
     virtual ~VeStcReport();
 
-    // Creates (or truncates) the report file in the directory, named after the program.
+    // Creates the report file in the directory, named after the program, as a
+    // new file: a name already taken (by a file or a link) fails (1103).
     void Initialize(const std::string& directory, const std::string& programPath);
     // Writes the declaration, opens the root and adds function, comment and date
     // (the current time when the given one is invalid).

@@ -2,6 +2,7 @@
 #include "VeStcLogFile.h"
 
 #include "VeStcError.h"
+#include "VeStcNamedFile.h"
 
 #include <cerrno>
 #include <ctime>
@@ -110,18 +111,17 @@ int VeStcLogFile::OpenForAppend(int access) const
     // A log that exists is opened without O_CREAT: in a folder that every user
     // may write (sticky, as /tmp), the kernel's fs.protected_regular refuses
     // O_CREAT on a file that neither the process nor the folder's owner owns,
-    // even when the file lets everyone write it.
+    // even when the file lets everyone write it. A link at its name is followed
+    // by the link rule, and only a regular file is taken: a FIFO or a device
+    // would block the run or swallow its records.
     const int flags = access | O_APPEND;
-    int fd = open(name.c_str(), flags);
+    int fd = VeStcNamedFile::Open(name, flags);
     if (fd >= 0 || errno != ENOENT) return fd;
-    // Missing: created, unless another run created it in the meantime.
-    fd = open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    // Missing: created (the file a permitted link names, when one stands
+    // there), unless another run created it in the meantime.
+    fd = VeStcNamedFile::Create(name, flags, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
-    fd = open(name.c_str(), flags);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    // A symbolic link to a file that does not exist (O_EXCL does not follow
-    // links): the file it names is created through it.
-    return open(name.c_str(), flags | O_CREAT, 0666);
+    return VeStcNamedFile::Open(name, flags);
 }
 
 void VeStcLogFile::Close()

@@ -4,10 +4,12 @@
 #include "VeStcCatManager.h"
 #include "VeStcDirectory.h"
 #include "VeStcError.h"
+#include "VeStcNamedFile.h"
 #include "VeStcTools.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <sys/time.h>
 #include <unistd.h>
@@ -87,8 +89,17 @@ void VeStcReport::Initialize(const std::string& directory, const std::string& pr
         gettimeofday(&now, nullptr);
         path = MakeFileName(directory, programPath, VeTime::FromUnix(now.tv_sec), now.tv_usec, getpid());
         CloseFile();
-        file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) k_unit.RaiseFailedCall(__LINE__, 1103, path);
+        // Created, never opened: a file or a link already under the name is
+        // left as it is, and the creation fails.
+        const int fd = VeStcNamedFile::CreateUnfollowed(path, O_WRONLY, 0666);
+        file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        if (file == nullptr) {
+            if (fd >= 0) {
+                const VeStcKeepErrno keep;
+                close(fd);
+            }
+            k_unit.RaiseFailedCall(__LINE__, 1103, path);
+        }
     });
 }
 

@@ -2,8 +2,10 @@
 #include "VeStcLogFile.h"
 #include "VeTestSupport.h"
 
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,10 +96,41 @@ TEST(VeStcLogFileTest, OpenTwiceAndCloseWithoutOpen)
                      "4/304 at VeStcLogFile 1.3 214", "4/305 at VeStcLogFile 1.3 237"}));
 }
 
+// Writes beyond `bytes` into any file fail (EFBIG), as a full disk's do, for
+// the life of the object: the file-size limit of the process, with the signal
+// that such a write raises ignored.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit before_;
+    void (*previous_)(int);
+};
+
 TEST(VeStcLogFileTest, WriteErrorIsReportedAndLeavesTheLogStuck)
 {
-    VeStcLogFile log("/dev/full");
+    // A log of 1 MiB that may not grow; the captured standard error stays far smaller.
+    const rlim_t size = 1 << 20;
+    VeTestTempDir dir;
+    dir.Write("run.log", std::string(size - 1, 'x') + "\n");
+    VeStcLogFile log(dir.File("run.log"));
     ASSERT_EQ(log.IsBad(), 0);
+    const FileSizeLimit full(size);
     VeTestStderrCapture capture;
     EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
     EXPECT_EQ(log.IsBad(), 1);
