@@ -1,10 +1,14 @@
 // Fault injection for end-to-end runs, preloaded into the program (LD_PRELOAD).
-// The environment names the faults; each concerns the files whose path
-// contains the text of VE_FAULT_PATH:
+// The environment names the faults; each concerns the files whose real path
+// contains the text of VE_FAULT_PATH. The real path of a descriptor is the one
+// /proc/self/fd gives; a name "/proc/self/fd/N/rest" stands for the path of N
+// followed by "/rest", and a relative name for the path of the folder it is
+// given with (an *at() call's descriptor, or the working folder) and "/name".
 //   VE_FAULT_CLOSE_SIGNAL=n   raises signal n right after such a file, once
 //                             written to, is closed (the library's close)
 //   VE_FAULT_RENAME_SIGNAL=n  raises signal n just before such a file is the
-//                             target of a rename (the publication)
+//                             target of a rename, renameat or renameat2 (the
+//                             publication)
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
@@ -16,11 +20,21 @@
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
-//   VE_FAULT_OPEN_ERRNO=n     fails open of such a path with errno n (only the
-//   VE_FAULT_OPEN_COUNT=k     first k such openings, when that is set)
+//   VE_FAULT_OPEN_ERRNO=n     fails open, openat and the creation of a folder
+//   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) of such a path with errno n (only
+//                             the first k such calls, when that is set)
+//   VE_FAULT_FLOCK_SIGNAL=n   raises signal n just before the first flock call
+//                             on such a file, once in the process: a signal that
+//                             arrives between a look for noted signals and the
+//                             lock call
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
+//   VE_FAULT_CLOCK_SPEED=n    (any clock reading) CLOCK_MONOTONIC, as
+//                             clock_gettime gives it, runs n times as fast,
+//                             from the first reading on: waits bounded in time
+//                             by such readings end n times as soon (sleeps are
+//                             not changed)
 //   VE_FAULT_STALE_ERRNO=n    (any file) leaves the system error number at n
 //                             when the library is loaded, as a call that failed
 //                             harmlessly during start-up leaves it
@@ -30,6 +44,17 @@
 //                             call of any of them is a second fault, which ends
 //                             the process by SIGSEGV whatever its disposition (a
 //                             line on standard error tells it)
+//   VE_FAULT_FIRED=file       each time one of the faults above fires, one line
+//                             with its setting's name (such as
+//                             "VE_FAULT_WRITE_ERRNO") is appended to that file,
+//                             which must exist: the tests check that the faults
+//                             they set did fire. VE_FAULT_PATH,
+//                             VE_FAULT_WRITE_ROOM, VE_FAULT_OPEN_COUNT,
+//                             VE_FAULT_WRITE_AT_SIGNAL and VE_FAULT_CLOCK_SPEED
+//                             only shape other faults and are never noted.
+// A signal handler of the program may make the interposed calls: matching paths
+// and noting fired faults allocate nothing and use no stdio (async-signal-safe);
+// only the address-space limit reads /proc/self/statm through stdio, once.
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -37,15 +62,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
 // Bytes written to concerned files, by descriptor, since they were opened.
-long g_written[4096];
+const int k_trackedDescriptors = 4096;
+long g_written[k_trackedDescriptors];
 
 int Setting(const char* name)
 {
@@ -56,20 +86,121 @@ int Setting(const char* name)
 bool Concerns(const char* path)
 {
     const char* pattern = std::getenv("VE_FAULT_PATH");
-    return pattern != nullptr && *pattern != '\0' && std::strstr(path, pattern) != nullptr;
+    return pattern != nullptr && *pattern != '\0' && path != nullptr && std::strstr(path, pattern) != nullptr;
+}
+
+// Appends text to a bounded buffer, cut at its end; false when it was cut.
+bool Append(char* buffer, size_t size, size_t& length, const char* text)
+{
+    while (*text != '\0' && length + 1 < size) buffer[length++] = *text++;
+    buffer[length] = '\0';
+    return *text == '\0';
+}
+
+// The decimal text of a number that is not negative.
+void DecimalText(long number, char (&text)[24])
+{
+    char reversed[24];
+    size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && count < sizeof reversed);
+    for (size_t i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
+    text[count] = '\0';
+}
+
+// The path of an open descriptor into `path`; false when /proc does not tell it.
+bool DescriptorPath(int fd, char* path, size_t size)
+{
+    if (fd < 0) return false;
+    char link[48] = "/proc/self/fd/";
+    char number[24];
+    DecimalText(fd, number);
+    size_t length = std::strlen(link);
+    Append(link, sizeof link, length, number);
+    const ssize_t read = readlink(link, path, size - 1);
+    if (read <= 0) return false;
+    path[read] = '\0';
+    return true;
+}
+
+// The real path that `name`, given to a call with the folder descriptor
+// `folder` (AT_FDCWD for none), stands for: "/proc/self/fd/N/rest" is the
+// path of N and "/rest", a relative name the folder's path (or the working
+// folder's) and "/name"; an absolute name is taken as it is.
+const char* RealPath(int folder, const char* name, char* path, size_t size)
+{
+    if (name == nullptr) return name;
+    static const char k_descriptors[] = "/proc/self/fd/";
+    const size_t prefix = sizeof k_descriptors - 1;
+    if (std::strncmp(name, k_descriptors, prefix) == 0 && name[prefix] >= '0' && name[prefix] <= '9') {
+        long fd = 0;
+        const char* rest = name + prefix;
+        while (*rest >= '0' && *rest <= '9' && fd < INT_MAX / 10) fd = fd * 10 + (*rest++ - '0');
+        size_t length = 0;
+        if ((*rest == '\0' || *rest == '/') && DescriptorPath(static_cast<int>(fd), path, size)) {
+            length = std::strlen(path);
+            Append(path, size, length, rest);
+            return path;
+        }
+        return name;
+    }
+    if (name[0] == '/') return name;
+    if (folder == AT_FDCWD) {
+        const ssize_t read = readlink("/proc/self/cwd", path, size - 1);
+        if (read <= 0) return name;
+        path[read] = '\0';
+    } else if (!DescriptorPath(folder, path, size)) {
+        return name;
+    }
+    size_t length = std::strlen(path);
+    Append(path, size, length, "/");
+    Append(path, size, length, name);
+    return path;
+}
+
+bool ConcernsAt(int folder, const char* name)
+{
+    char path[2 * PATH_MAX];
+    return Concerns(RealPath(folder, name, path, sizeof path));
 }
 
 bool ConcernsDescriptor(int fd)
 {
-    char link[64], path[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length <= 0) return false;
-    path[length] = '\0';
-    return Concerns(path);
+    char path[PATH_MAX];
+    return DescriptorPath(fd, path, sizeof path) && Concerns(path);
 }
 
-bool Tracked(int fd) { return fd >= 0 && fd < static_cast<int>(sizeof g_written); }
+// Appends the setting's name as one line to the file VE_FAULT_FIRED names,
+// through the system's own calls (not the ones interposed here); errno is kept.
+void NoteFired(const char* setting)
+{
+    const char* file = std::getenv("VE_FAULT_FIRED");
+    if (file == nullptr || *file == '\0') return;
+    const int saved = errno;
+    const long fd = syscall(SYS_openat, AT_FDCWD, file, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        char line[64];
+        size_t length = 0;
+        Append(line, sizeof line, length, setting);
+        Append(line, sizeof line, length, "\n");
+        if (syscall(SYS_write, fd, line, length) < 0) {
+            // The check after the run finds the line missing.
+        }
+        syscall(SYS_close, fd);
+    }
+    errno = saved;
+}
+
+// Raises the signal of a fault that fires, once noted.
+void RaiseFired(const char* setting, int signalNumber)
+{
+    NoteFired(setting);
+    raise(signalNumber);
+}
+
+bool Tracked(int fd) { return fd >= 0 && fd < k_trackedDescriptors; }
 
 template <class Function>
 Function Next(const char* name)
@@ -98,7 +229,35 @@ void LimitAddressSpaceAt(int fd)
     if (size <= 0) return;
     const rlim_t limit = static_cast<rlim_t>(size + Setting("VE_FAULT_AS_ROOM"));
     const struct rlimit bounds = {limit, limit};
+    NoteFired("VE_FAULT_AS_ROOM");
     setrlimit(RLIMIT_AS, &bounds);
+}
+
+// True when VE_FAULT_OPEN_ERRNO fails the opening or creation of that path (the
+// count of VE_FAULT_OPEN_COUNT shared by every kind of call); errno is then set.
+bool OpenFails(int folder, const char* name)
+{
+    static int failed = 0;
+    const bool counted = std::getenv("VE_FAULT_OPEN_COUNT") != nullptr;
+    if (Setting("VE_FAULT_OPEN_ERRNO") <= 0 || (counted && failed >= Setting("VE_FAULT_OPEN_COUNT")) ||
+        !ConcernsAt(folder, name))
+        return false;
+    ++failed;
+    NoteFired("VE_FAULT_OPEN_ERRNO");
+    errno = Setting("VE_FAULT_OPEN_ERRNO");
+    return true;
+}
+
+mode_t ModeArgument(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+// Raises VE_FAULT_RENAME_SIGNAL before a rename whose target is concerned.
+void BeforeRename(int folder, const char* to)
+{
+    if (Setting("VE_FAULT_RENAME_SIGNAL") > 0 && ConcernsAt(folder, to))
+        RaiseFired("VE_FAULT_RENAME_SIGNAL", Setting("VE_FAULT_RENAME_SIGNAL"));
 }
 }
 
@@ -111,7 +270,7 @@ extern "C" ssize_t read(int fd, void* data, size_t size)
     const int signalNumber = Setting("VE_FAULT_READ_END_SIGNAL");
     if (result == 0 && signalNumber > 0 && !raised && ConcernsDescriptor(fd)) {
         raised = true;
-        raise(signalNumber);
+        RaiseFired("VE_FAULT_READ_END_SIGNAL", signalNumber);
     }
     return result;
 }
@@ -124,6 +283,7 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
     const long room = Setting("VE_FAULT_WRITE_ROOM") - g_written[fd];
     if (Setting("VE_FAULT_WRITE_ERRNO") != 0) {
         if (room <= 0) {
+            NoteFired("VE_FAULT_WRITE_ERRNO");
             errno = Setting("VE_FAULT_WRITE_ERRNO");
             return -1;
         }
@@ -137,7 +297,7 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
     if (written > 0) g_written[fd] += written;
     if (signalAt > 0 && g_written[fd] >= signalAt) {
         reached = true;
-        raise(Setting("VE_FAULT_WRITE_AT_SIGNAL"));
+        RaiseFired("VE_FAULT_WRITE_AT", Setting("VE_FAULT_WRITE_AT_SIGNAL"));
     }
     return written;
 }
@@ -149,7 +309,7 @@ extern "C" int close(int fd)
     const int signalNumber = written && ConcernsDescriptor(fd) ? Setting("VE_FAULT_CLOSE_SIGNAL") : 0;
     if (Tracked(fd)) g_written[fd] = 0;
     const int result = next(fd);
-    if (signalNumber > 0) raise(signalNumber);
+    if (signalNumber > 0) RaiseFired("VE_FAULT_CLOSE_SIGNAL", signalNumber);
     return result;
 }
 
@@ -157,46 +317,106 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
 {
     static const auto next = Next<int (*)(int, uid_t, gid_t)>("fchown");
     if (Setting("VE_FAULT_FCHOWN_ERRNO") > 0 && ConcernsDescriptor(fd)) {
+        NoteFired("VE_FAULT_FCHOWN_ERRNO");
         errno = Setting("VE_FAULT_FCHOWN_ERRNO");
         return -1;
     }
     return next(fd, owner, group);
 }
 
-namespace
+extern "C" int flock(int fd, int operation)
 {
-int OpenPath(const char* path, int flags, va_list arguments)
-{
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-    static int failed = 0;
-    const bool counted = std::getenv("VE_FAULT_OPEN_COUNT") != nullptr;
-    if (Setting("VE_FAULT_OPEN_ERRNO") > 0 && Concerns(path) && (!counted || failed < Setting("VE_FAULT_OPEN_COUNT"))) {
-        ++failed;
-        errno = Setting("VE_FAULT_OPEN_ERRNO");
-        return -1;
+    static const auto next = Next<int (*)(int, int)>("flock");
+    static bool raised = false;
+    if (!raised && Setting("VE_FAULT_FLOCK_SIGNAL") > 0 && ConcernsDescriptor(fd)) {
+        raised = true;
+        RaiseFired("VE_FAULT_FLOCK_SIGNAL", Setting("VE_FAULT_FLOCK_SIGNAL"));
     }
-    static const auto next = Next<int (*)(const char*, int, ...)>("open");
-    return next(path, flags, mode);
-}
+    return next(fd, operation);
 }
 
 extern "C" int open(const char* path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    const int fd = OpenPath(path, flags, arguments);
+    const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
-    return fd;
+    if (OpenFails(AT_FDCWD, path)) return -1;
+    static const auto next = Next<int (*)(const char*, int, ...)>("open");
+    return next(path, flags, mode);
 }
 
 // The same function under its large-file name.
 extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    if (OpenFails(folder, path)) return -1;
+    static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+    return next(folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
+
+// The checked forms that a build with _FORTIFY_SOURCE calls for openings that
+// create nothing.
+extern "C" int __open_2(const char* path, int flags) { return open(path, flags); }
+extern "C" int __open64_2(const char* path, int flags) { return open(path, flags); }
+extern "C" int __openat_2(int folder, const char* path, int flags) { return openat(folder, path, flags); }
+extern "C" int __openat64_2(int folder, const char* path, int flags) { return openat(folder, path, flags); }
+
+extern "C" int mkdir(const char* path, mode_t mode)
+{
+    static const auto next = Next<int (*)(const char*, mode_t)>("mkdir");
+    return OpenFails(AT_FDCWD, path) ? -1 : next(path, mode);
+}
+
+extern "C" int mkdirat(int folder, const char* path, mode_t mode)
+{
+    static const auto next = Next<int (*)(int, const char*, mode_t)>("mkdirat");
+    return OpenFails(folder, path) ? -1 : next(folder, path, mode);
+}
+
 extern "C" int rename(const char* from, const char* to)
 {
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
-    if (Concerns(to) && Setting("VE_FAULT_RENAME_SIGNAL") > 0) raise(Setting("VE_FAULT_RENAME_SIGNAL"));
+    BeforeRename(AT_FDCWD, to);
     return next(from, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    BeforeRename(toFolder, to);
+    return next(fromFolder, from, toFolder, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    BeforeRename(toFolder, to);
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+// CLOCK_MONOTONIC n times as fast (VE_FAULT_CLOCK_SPEED=n), from the first
+// reading of the process on.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* time)
+{
+    static const auto next = Next<int (*)(clockid_t, struct timespec*)>("clock_gettime");
+    const int result = next(clock, time);
+    const long speed = Setting("VE_FAULT_CLOCK_SPEED");
+    if (result != 0 || clock != CLOCK_MONOTONIC || speed <= 1) return result;
+    static long long start = -1;   // nanoseconds; set by the first reading
+    const long long now = static_cast<long long>(time->tv_sec) * 1000000000LL + time->tv_nsec;
+    if (start < 0) start = now;
+    const long long fast = start + (now - start) * speed;
+    time->tv_sec = static_cast<time_t>(fast / 1000000000LL);
+    time->tv_nsec = static_cast<long>(fast % 1000000000LL);
+    return result;
 }
 
 namespace
@@ -208,9 +428,11 @@ bool g_faultedInLibrary = false;
 [[noreturn]] void FaultAgain(const char* routine)
 {
     char line[128];
-    const int length =
-        std::snprintf(line, sizeof line, "VeTestFaultShim: netCDF called after its fault: %s\n", routine);
-    if (length > 0 && write(STDERR_FILENO, line, static_cast<size_t>(length)) < 0) {
+    size_t length = 0;
+    Append(line, sizeof line, length, "VeTestFaultShim: netCDF called after its fault: ");
+    Append(line, sizeof line, length, routine);
+    Append(line, sizeof line, length, "\n");
+    if (write(STDERR_FILENO, line, length) < 0) {
         // The fault follows all the same.
     }
     signal(SIGSEGV, SIG_DFL);
@@ -228,7 +450,7 @@ int NetCdfCall(const char* routine, int (*next)(int), int ncid)
     const char* faulting = std::getenv("VE_FAULT_SEGV_IN");
     if (faulting != nullptr && std::strcmp(faulting, routine) == 0) {
         g_faultedInLibrary = true;
-        raise(SIGSEGV);
+        RaiseFired("VE_FAULT_SEGV_IN", SIGSEGV);
     }
     return next(ncid);
 }
@@ -249,5 +471,7 @@ VE_SHIM_NETCDF(nc_abort)
 
 __attribute__((constructor)) static void LeaveStaleErrno()
 {
-    if (Setting("VE_FAULT_STALE_ERRNO") > 0) errno = Setting("VE_FAULT_STALE_ERRNO");
+    if (Setting("VE_FAULT_STALE_ERRNO") <= 0) return;
+    NoteFired("VE_FAULT_STALE_ERRNO");
+    errno = Setting("VE_FAULT_STALE_ERRNO");
 }

@@ -1,5 +1,7 @@
 #include "VeTestConverter.h"
 
+#include "VeTestFiredFaults.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -24,11 +26,17 @@ VeTestRun VeTestConverter::Run(const std::vector<std::string>& args) const
 }
 
 VeTestRun VeTestConverter::RunWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& faults,
-                                        const std::function<void()>& prepare) const
+                                        const std::function<void()>& prepare,
+                                        const std::vector<std::string>& notFiring) const
 {
-    VeTestEnv env = FaultEnv(faults, VE_TEST_FAULT_SHIM);
+    const VeTestFiredFaults fired(faults, notFiring);
+    std::vector<std::string> settings = faults;
+    settings.push_back(fired.Setting());
+    VeTestEnv env = FaultEnv(settings, VE_TEST_FAULT_SHIM);
     env.prepare = prepare;
-    return VeTestRunProgram(VE_TEST_PROGRAM, args, env, dir_.Path());
+    const VeTestRun run = VeTestRunProgram(VE_TEST_PROGRAM, args, env, dir_.Path());
+    fired.Check();
+    return run;
 }
 
 VeTestEnv VeTestConverter::FaultEnv(const std::vector<std::string>& faults, const std::string& faultLibrary) const

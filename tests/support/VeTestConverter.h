@@ -25,9 +25,12 @@ public:
     // Runs the program with VELMORAN_CONF set to the folder's configuration.
     VeTestRun Run(const std::vector<std::string>& args) const;
     // The same with the fault library preloaded; the faults are "NAME=value"
-    // settings of its environment (see tests/shim).
+    // settings of its environment (see tests/shim). Every fault given must fire
+    // in the run, but those that `notFiring` names, which must not (see
+    // VeTestFiredFaults); otherwise the current test fails.
     VeTestRun RunWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& faults,
-                            const std::function<void()>& prepare = {}) const;
+                            const std::function<void()>& prepare = {},
+                            const std::vector<std::string>& notFiring = {}) const;
     // The environment of such a run, with the given fault library.
     VeTestEnv FaultEnv(const std::vector<std::string>& faults, const std::string& faultLibrary) const;
     std::string Log() const { return VeTestReadFile(LogPath()); }

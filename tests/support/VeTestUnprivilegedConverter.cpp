@@ -1,5 +1,6 @@
 #include "VeTestUnprivilegedConverter.h"
 
+#include "VeTestFiredFaults.h"
 #include "VeTestNetCdf.h"
 
 #include <cstdio>
@@ -75,15 +76,26 @@ std::string VeTestUnprivilegedConverter::Folder(const std::string& name, mode_t 
     return path;
 }
 
-VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args,
-                                           const std::vector<std::string>& faults) const
+VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args, const std::vector<std::string>& faults,
+                                           const std::vector<std::string>& notFiring) const
 {
+    const VeTestFiredFaults fired(faults, notFiring);
     // The temporary folder first: a setting of the faults may name another.
     std::vector<std::string> settings = {"TMPDIR=" + TemporaryFolder()};
     settings.insert(settings.end(), faults.begin(), faults.end());
+    settings.push_back(fired.Setting());
     const VeTestEnv env = converter_.FaultEnv(settings, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
-    std::vector<std::string> command = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-                                        "--clear-groups", "--", Dir().File("bin/" + ProgramName(VE_TEST_PROGRAM))};
+    const std::vector<std::string> command = AsUser(Dir().File("bin/" + ProgramName(VE_TEST_PROGRAM)), args);
+    const VeTestRun run = VeTestRunProgram(command.front(), {command.begin() + 1, command.end()}, env, Dir().Path());
+    fired.Check();
+    return run;
+}
+
+std::vector<std::string> VeTestUnprivilegedConverter::AsUser(const std::string& program,
+                                                              const std::vector<std::string>& args) const
+{
+    std::vector<std::string> command = {k_setpriv, "--reuid=" + std::to_string(uid_),
+                                        "--regid=" + std::to_string(gid_), "--clear-groups", "--", program};
     command.insert(command.end(), args.begin(), args.end());
-    return VeTestRunProgram(k_setpriv, command, env, Dir().Path());
+    return command;
 }

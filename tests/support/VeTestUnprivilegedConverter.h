@@ -34,8 +34,12 @@ public:
 
     // Runs the program as nobody, with the fault library preloaded; the faults are
     // "NAME=value" settings of its environment (see tests/shim), which may also
-    // name another TMPDIR.
-    VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {}) const;
+    // name another TMPDIR. Every fault given must fire in the run, but those that
+    // `notFiring` names, which must not (see VeTestFiredFaults).
+    VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
+                  const std::vector<std::string>& notFiring = {}) const;
+    // The command that runs `program` with its arguments as nobody (setpriv's).
+    std::vector<std::string> AsUser(const std::string& program, const std::vector<std::string>& args) const;
 
 private:
     VeTestConverter converter_;
