@@ -38,6 +38,9 @@ public:
     // `notFiring` names, which must not (see VeTestFiredFaults).
     VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
                   const std::vector<std::string>& notFiring = {}) const;
+    // The same with the faults and the record of those that fire given by the
+    // test, which may read it while the run goes on.
+    VeTestRun Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults) const;
     // The command that runs `program` with its arguments as nobody (setpriv's).
     std::vector<std::string> AsUser(const std::string& program, const std::vector<std::string>& args) const;
 
