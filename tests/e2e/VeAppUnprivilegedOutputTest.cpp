@@ -218,45 +218,28 @@ VeTestRun WithinSeconds(double seconds, const std::string& argument, const std::
 }
 
 // A shared lock on the file held by the user nobody in a process of its own, as
-// any reader of the file may take (flock -s): held from the construction (once
-// Held()) to the end of the object.
+// any reader of the file may take (flock -s): held from Held() to the end of
+// the object.
 class ReaderLock
 {
 public:
     ReaderLock(const VeTestUnprivilegedConverter& user, const std::string& path)
-        : reader_(user.Uid(), user.Gid(), [path](int stop) {
+        : reader_(user.Uid(), user.Gid(), [path](int stop, int ready) {
               const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-              if (fd < 0 || flock(fd, LOCK_SH) != 0) return std::string("not locked");
+              if (fd < 0 || flock(fd, LOCK_SH) != 0 || write(ready, "l", 1) != 1) return std::string("not locked");
               char end;
               while (read(stop, &end, 1) < 0 && errno == EINTR) {
               }
               return std::string("locked");
-          }),
-          path_(path)
+          })
     {
     }
-    ~ReaderLock() { reader_.Stop(); }
 
-    // Waits (20 s at most) until the reader holds its lock: an exclusive lock is
-    // then refused.
-    bool Held() const
-    {
-        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        bool held = false;
-        for (int tries = 0; fd >= 0 && tries < 20000 && !held; ++tries) {
-            held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (!held) {
-                flock(fd, LOCK_UN);
-                usleep(1000);
-            }
-        }
-        if (fd >= 0) close(fd);
-        return held;
-    }
+    // Waits (20 s at most) until the reader holds its lock.
+    bool Held() { return reader_.Ready(); }
 
 private:
     VeTestUserProcess reader_;
-    std::string path_;
 };
 }
 
@@ -612,7 +595,7 @@ TEST(VeAppUnprivilegedOutputTest, ReadersLockHoldsNoRunBeyondTheBound)
         SCOPED_TRACE(c.what);
         VeTestUnprivilegedConverter user;
         const std::string output = SharedOutput(user, c.folderMode);
-        const ReaderLock reader(user, output);
+        ReaderLock reader(user, output);
         ASSERT_TRUE(reader.Held()) << "nobody's shared lock was never taken";
         const std::vector<std::string> args = {user.Example("oceansites_parameters.par"),
                                                user.Example("medatlas_timeseries.txt"), output};

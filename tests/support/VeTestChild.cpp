@@ -1,5 +1,6 @@
 #include "VeTestChild.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <grp.h>
 #include <iostream>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,12 +108,30 @@ const VeTestRun& VeTestBackgroundRun::Result()
     return result_;
 }
 
-VeTestUserProcess::VeTestUserProcess(uid_t uid, gid_t gid, const std::function<std::string(int stop)>& body)
-    : pid_(-1), stop_(-1), result_(-1)
+namespace
 {
-    int stop[2], result[2];
-    if (pipe(stop) != 0) return;
-    if (pipe(result) != 0) {
+// Closes every descriptor of the process above standard error but those kept.
+void CloseDescriptorsBut(const std::vector<int>& kept)
+{
+    std::vector<int> open;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != dirfd(fds) && std::find(kept.begin(), kept.end(), fd) == kept.end()) open.push_back(fd);
+        }
+        closedir(fds);
+    }
+    for (const int fd : open) close(fd);
+}
+}
+
+VeTestUserProcess::VeTestUserProcess(uid_t uid, gid_t gid,
+                                     const std::function<std::string(int stop, int ready)>& body)
+    : pid_(-1), stop_(-1), ready_(-1), result_(-1)
+{
+    int stop[2], ready[2], result[2];
+    if (pipe2(stop, O_CLOEXEC) != 0) return;
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0) {
         close(stop[0]);
         close(stop[1]);
         return;
@@ -120,17 +140,27 @@ VeTestUserProcess::VeTestUserProcess(uid_t uid, gid_t gid, const std::function<s
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-        close(stop[1]);
-        close(result[0]);
+        // Only its own ends of the pipes: another such child's, kept open here,
+        // would keep that child from seeing its end.
+        CloseDescriptorsBut({stop[0], ready[1], result[1]});
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
-        const std::string returned = body(stop[0]);
+        const std::string returned = body(stop[0], ready[1]);
         if (write(result[1], returned.data(), returned.size()) < 0) _exit(125);
         _exit(0);
     }
     close(stop[0]);
+    close(ready[1]);
     close(result[1]);
     stop_ = stop[1];
+    ready_ = ready[0];
     result_ = result[0];
+}
+
+bool VeTestUserProcess::Ready()
+{
+    struct pollfd waiting = {ready_, POLLIN, 0};
+    char byte;
+    return ready_ >= 0 && poll(&waiting, 1, 20000) == 1 && read(ready_, &byte, 1) == 1;
 }
 
 VeTestUserProcess::~VeTestUserProcess() { Stop(); }
@@ -139,7 +169,9 @@ std::string VeTestUserProcess::Stop()
 {
     if (stop_ >= 0) {
         close(stop_);   // the body's descriptor reads the end of the pipe
+        close(ready_);
         stop_ = -1;
+        ready_ = -1;
     }
     if (result_ >= 0) {
         char buffer[256];

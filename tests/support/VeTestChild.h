@@ -48,18 +48,22 @@ private:
 };
 
 // Code run by another user in a child process of the test: the body is called
-// in a child that took that user's ids (no supplementary groups) and gets a
-// descriptor that becomes readable once the test calls Stop(); what the body
-// returns is handed back by Stop(). The test runs as root.
+// in a child that took that user's ids (no supplementary groups) with two
+// descriptors: `stop` becomes readable once the test calls Stop(), and the body
+// writes a byte into `ready` once it is ready (Ready() waits for it). What the
+// body returns is handed back by Stop(). The test runs as root.
 class VeTestUserProcess
 {
 public:
-    VeTestUserProcess(uid_t uid, gid_t gid, const std::function<std::string(int stop)>& body);
+    VeTestUserProcess(uid_t uid, gid_t gid, const std::function<std::string(int stop, int ready)>& body);
     ~VeTestUserProcess();
     VeTestUserProcess(const VeTestUserProcess&) = delete;
     VeTestUserProcess& operator=(const VeTestUserProcess&) = delete;
 
     pid_t Pid() const { return pid_; }
+    // Waits (20 s at most) until the body is ready; false when it ended or
+    // failed first.
+    bool Ready();
     // Asks the body to end, waits for the child, and gives what the body returned
     // ("" when the child could not take the user's ids or died).
     std::string Stop();
@@ -67,6 +71,7 @@ public:
 private:
     pid_t pid_;
     int stop_;
+    int ready_;
     int result_;
     std::string returned_;
 };

@@ -92,4 +92,12 @@ private:
     if (!VeTestKernelSettings::Unavailable(set).empty())                                                              \
     GTEST_SKIP() << VeTestKernelSettings::Name(set) << " kernel settings: " << VeTestKernelSettings::Unavailable(set)
 
+// Skips the test when the set cannot be applied here, and otherwise applies it
+// until the end of the scope (as `settings`), the values in force in the trace.
+#define VE_KERNEL_SETTINGS_FOR_THE_SCOPE(set)                                                                          \
+    VE_SKIP_UNLESS_KERNEL_SETTINGS(set);                                                                               \
+    const VeTestKernelSettings settings(set);                                                                          \
+    ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
+    SCOPED_TRACE("kernel settings " + settings.InForce().Text())
+
 #endif
