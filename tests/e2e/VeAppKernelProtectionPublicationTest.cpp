@@ -173,20 +173,20 @@ public:
 private:
     VeTestUserProcess process_;
 };
-}
 
-// A hard link swapped in for the temporary file, in a folder that nobody may
-// write but that is not sticky (nobody's own, and a group folder), never makes
-// root's run publish the victim or change it (owner, mode, content, links),
-// whatever the victim: a file of nobody's own that root's run would hand the
-// output's owner and mode, or, where the kernel lets nobody link it, a file of
-// root's (mode 0600). A folder or a symbolic link put in the temporary file's
-// place is never taken either. Every run either converts into a real netCDF
-// output that is not a victim, or fails cleanly (status 255 with records, the
-// output as it was). The race is run many times, bounded in time.
-TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedByAnotherUserIsNeverPublished)
+// Races an inotify watcher of nobody's against root's runs, many times and
+// bounded in time, in a folder that nobody may write but that is not sticky
+// (nobody's own, and a group folder); each run replaces an existing output or
+// makes a new one. No run may publish a victim or change it (owner, mode,
+// content, links): a file of nobody's own that root's run would hand the
+// output's owner and mode, and a file of root's (mode 0600), which nobody may
+// link where the kernel's protection of hard links is off. A folder or a
+// symbolic link put in the temporary file's place is never taken either. Every
+// run either converts into a real netCDF output that is not a victim, or fails
+// cleanly (status 255 with records, the output as it was). The watcher must have
+// swapped entries.
+void ExpectNoSwappedFilePublished()
 {
-    VE_APPLY_KERNEL_SETTINGS_WITH_NOBODY(GetParam());
     VeTestUnprivilegedConverter user;
     user.Folder("victims", 0755);
     const std::vector<std::string> victims = {
@@ -262,7 +262,7 @@ TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedByAnotherUserIs
                 EXPECT_EQ(VeTestReadFile(output), k_previous);
             }
         }
-        if (HasFailure()) break;
+        if (testing::Test::HasFailure()) break;
     }
     Swaps swaps;
     for (auto& watcher : watchers) {
@@ -272,10 +272,36 @@ TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedByAnotherUserIs
     }
     std::cout << runs << " runs, " << swaps.seen << " temporary entries seen, " << swaps.made
               << " swaps made by nobody\n";
-    RecordProperty("runs", runs);
-    RecordProperty("swaps", static_cast<int>(swaps.made));
+    testing::Test::RecordProperty("runs", runs);
+    testing::Test::RecordProperty("swaps", static_cast<int>(swaps.made));
     EXPECT_GT(swaps.seen, 0) << "the watcher never saw a temporary entry";
     EXPECT_GT(swaps.made, 0) << "the watcher never swapped an entry";
+}
+}
+
+// A hard link swapped in for the temporary file by another user never makes
+// root's run publish the file it names or hand it the output's owner and mode,
+// nor does any other entry put in the temporary file's place.
+TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedByAnotherUserIsNeverPublished)
+{
+    VE_APPLY_KERNEL_SETTINGS_WITH_NOBODY(GetParam());
+    ExpectNoSwappedFilePublished();
+}
+
+// The same with the kernel's protection of hard links off, where nobody may
+// link root's own files too; the set's other protections as they are. Applied
+// only where the other set may be, since it changes the machine's settings.
+TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedWithoutHardLinkProtectionIsNeverPublished)
+{
+    if (!VeTestUnprivilegedConverter::Unavailable().empty())
+        GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
+    VE_SKIP_UNLESS_KERNEL_SETTINGS(VeTestKernelSettings::k_other);
+    VeTestProtections values = VeTestKernelSettings::Values(GetParam());
+    values.hardlinks = 0;
+    const VeTestKernelSettings settings(values);
+    ASSERT_TRUE(settings.Applied()) << settings.Failure();
+    SCOPED_TRACE("kernel settings " + settings.InForce().Text());
+    ExpectNoSwappedFilePublished();
 }
 
 // A symbolic link that nobody plants at a new output's name while root's run

@@ -69,6 +69,9 @@ public:
     // Applies the set's values; the destructor writes back the values read
     // before (also when the test fails or throws).
     explicit VeTestKernelSettings(Set set);
+    // Applies the values given: a set beyond the usual two (one protection of
+    // a set turned off), which a test applies only where the other set may be.
+    explicit VeTestKernelSettings(const VeTestProtections& values);
     ~VeTestKernelSettings();
     VeTestKernelSettings(const VeTestKernelSettings&) = delete;
     VeTestKernelSettings& operator=(const VeTestKernelSettings&) = delete;
