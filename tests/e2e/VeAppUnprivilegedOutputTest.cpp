@@ -3,7 +3,9 @@
 // and one that the folder does not let the run replace by a rename (a sticky
 // folder, a folder where the run may not create files) receives the finished
 // file by a copy, so that it keeps its owner and mode and a failed conversion
-// leaves it intact. The runs are real processes of the user nobody.
+// leaves it intact. The copy's temporary file stays the run's own, its wait for
+// the output's lock is bounded, and a reader's lock holds no run for long. The
+// runs are real processes of the user nobody (and root's, beside them).
 #include "VeTestChild.h"
 #include "VeTestFiredFaults.h"
 #include "VeTestMedatlas.h"
