@@ -41,10 +41,11 @@ public:
     // The same with the faults and the record of those that fire given by the
     // test, which may read it while the run goes on.
     VeTestRun Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults) const;
+
+private:
     // The command that runs `program` with its arguments as nobody (setpriv's).
     std::vector<std::string> AsUser(const std::string& program, const std::vector<std::string>& args) const;
 
-private:
     VeTestConverter converter_;
     uid_t uid_;
     gid_t gid_;
