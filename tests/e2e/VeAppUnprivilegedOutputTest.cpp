@@ -351,8 +351,9 @@ TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 // A conversion that fails there leaves the old output byte for byte, and no
 // temporary file. Only a copy that fails midway leaves the output cut, and the
 // log and the report say so with the system's cause and the temporary file that
-// keeps the whole new file (in a private folder of the run's); a copy refused
-// before it began leaves the output as it was.
+// keeps the whole new file (in a private folder of the run's); an output whose
+// opening is refused (where it is checked, before anything is written) is left
+// as it was, with 102.
 TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreaksOff)
 {
     VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
@@ -370,8 +371,8 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
     } cases[] = {
         {"sticky folder, bad input", 01777, true, {}, 5231, 0, false},
         {"folder the user may not write, bad input", 0755, true, {}, 5231, 0, false},
-        {"output refused at the copy", 0755, false,
-         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_OPEN_ERRNO=" + std::to_string(EACCES)}, 5230, EACCES, false},
+        {"output refused where it is opened, before the copy", 0755, false,
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_OPEN_ERRNO=" + std::to_string(EACCES)}, 102, EACCES, false},
         {"disk full during the copy, sticky folder", 01777, false,
          {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, 5234, ENOSPC, true},
         {"disk full during the copy, folder the user may not write", 0755, false,
@@ -389,7 +390,7 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
         EXPECT_EQ(VeTestStatus(output).st_uid, 0u);
         if (!c.cut) {
             if (!c.badInput) {
-                EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output);
+                EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + "Replace " + output);
             }
             EXPECT_EQ(VeTestReadFile(output), k_previous);
             ExpectNoTemporaryFile(user, output);
