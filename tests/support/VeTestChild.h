@@ -36,6 +36,8 @@ class VeTestBackgroundRun
 public:
     explicit VeTestBackgroundRun(const std::function<VeTestRun()>& run);
     ~VeTestBackgroundRun();
+    VeTestBackgroundRun(const VeTestBackgroundRun&) = delete;
+    VeTestBackgroundRun& operator=(const VeTestBackgroundRun&) = delete;
     // True when the run ended within that many seconds.
     bool EndsWithin(double seconds);
     // Waits for its end.

@@ -19,7 +19,8 @@ class VeTestFiredFaults
 public:
     // `faults` are the run's "NAME=value" settings; `notFiring` names those of
     // them that the test expects not to fire (a call the program must not make).
-    VeTestFiredFaults(const std::vector<std::string>& faults, const std::vector<std::string>& notFiring = {});
+    explicit VeTestFiredFaults(const std::vector<std::string>& faults,
+                               const std::vector<std::string>& notFiring = {});
 
     // The run's settings: the faults and "VE_FAULT_FIRED=<file>".
     std::vector<std::string> Settings() const;

@@ -76,18 +76,20 @@ std::string VeTestUnprivilegedConverter::Folder(const std::string& name, mode_t 
 }
 
 VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args, const std::vector<std::string>& faults,
-                                           const std::vector<std::string>& notFiring) const
+                                           const std::function<void()>& prepare) const
 {
-    return Run(args, VeTestFiredFaults(faults, notFiring));
+    return Run(args, VeTestFiredFaults(faults), prepare);
 }
 
-VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults) const
+VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
+                                           const std::function<void()>& prepare) const
 {
     // The temporary folder first: a setting of the faults may name another.
     std::vector<std::string> settings = {"TMPDIR=" + TemporaryFolder()};
     const std::vector<std::string> faultSettings = faults.Settings();
     settings.insert(settings.end(), faultSettings.begin(), faultSettings.end());
-    const VeTestEnv env = converter_.FaultEnv(settings, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
+    VeTestEnv env = converter_.FaultEnv(settings, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
+    env.prepare = prepare;
     const std::vector<std::string> command = AsUser(Dir().File("bin/" + ProgramName(VE_TEST_PROGRAM)), args);
     const VeTestRun run = VeTestRunProgram(command.front(), {command.begin() + 1, command.end()}, env, Dir().Path());
     faults.Check();
