@@ -214,7 +214,7 @@ void ExpectNoSwappedFilePublished()
     for (const std::string& victim : victims) before.push_back(StateOf(victim));
 
     const auto start = std::chrono::steady_clock::now();
-    int runs = 0;
+    int runs = 0, converted = 0;
     while (runs < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         const auto& f = folders[runs % 2];
         const bool exists = runs / 2 % 2 == 0;
@@ -251,6 +251,7 @@ void ExpectNoSwappedFilePublished()
             }
         }
         if (run.status == 0) {
+            ++converted;
             EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
             EXPECT_TRUE(S_ISREG(VeTestStatus(output, false).st_mode));
             EXPECT_TRUE(IsNetCdf(output));
@@ -270,7 +271,7 @@ void ExpectNoSwappedFilePublished()
         swaps.seen += made.seen;
         swaps.made += made.made;
     }
-    std::cout << runs << " runs, " << swaps.seen << " temporary entries seen, " << swaps.made
+    std::cout << runs << " runs (" << converted << " converted), " << swaps.seen << " temporary entries seen, " << swaps.made
               << " swaps made by nobody\n";
     testing::Test::RecordProperty("runs", runs);
     testing::Test::RecordProperty("swaps", static_cast<int>(swaps.made));
