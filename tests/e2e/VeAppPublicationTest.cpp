@@ -498,9 +498,10 @@ TEST(VeAppPublicationTest, ReplacedOutputKeepsItsAccessAcl)
     }
 }
 
-// The temporary file is created exclusively: a name that is taken (by a file or
-// a link someone put there) is never opened, and another name is drawn; after
-// many taken names the opening fails with the system's cause.
+// The temporary file's place beside the output is made exclusively: a name that
+// is taken (by a file, a folder or a link someone put there) is never used, and
+// another name is drawn; after many taken names the opening fails with the
+// system's cause.
 TEST(VeAppPublicationTest, TakenTemporaryNamesAreNotUsed)
 {
     const struct

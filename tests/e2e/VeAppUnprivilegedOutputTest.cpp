@@ -3,24 +3,27 @@
 // and one that the folder does not let the run replace by a rename (a sticky
 // folder, a folder where the run may not create files) receives the finished
 // file by a copy, so that it keeps its owner and mode and a failed conversion
-// leaves it intact. The runs are real processes of the user nobody.
+// leaves it intact. The copy's temporary file stays the run's own, its wait for
+// the output's lock is bounded, and a reader's lock holds no run for long. The
+// runs are real processes of the user nobody (and root's, beside them).
 #include "VeTestChild.h"
+#include "VeTestFiredFaults.h"
 #include "VeTestMedatlas.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <regex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -166,61 +169,79 @@ std::string OtherInput(const VeTestUnprivilegedConverter& user)
     return input;
 }
 
-// The process whose command line holds `argument`; 0 when none does.
-pid_t ProcessWithArgument(const std::string& argument)
+// The one file that a copy which broke off keeps in `folder`: a hidden folder
+// that grants nothing to group and others, named after the output, holding the
+// file under the output's own name. "" (and the test failed) when there is
+// no such file alone.
+std::string KeptFile(const std::string& folder)
 {
-    pid_t found = 0;
-    DIR* proc = opendir("/proc");
-    while (proc != nullptr && found == 0) {
-        const dirent* entry = readdir(proc);
-        if (entry == nullptr) break;
-        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-        if (pid <= 0) continue;
-        std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-        std::string word;
-        while (std::getline(file, word, '\0'))
-            if (word == argument) found = pid;
-    }
-    if (proc != nullptr) closedir(proc);
-    return found;
+    const std::vector<std::string> hidden = VeTestHiddenEntries(folder);
+    EXPECT_EQ(hidden.size(), 1u) << folder;
+    if (hidden.size() != 1) return "";
+    EXPECT_TRUE(std::regex_match(hidden[0], std::regex(R"(\.out\.nc\.[A-Za-z0-9]{6})"))) << hidden[0];
+    const std::string privateFolder = folder + "/" + hidden[0];
+    const struct stat status = VeTestStatus(privateFolder, false);
+    EXPECT_TRUE(S_ISDIR(status.st_mode)) << privateFolder;
+    EXPECT_EQ(status.st_mode & 077, 0u) << privateFolder;
+    EXPECT_EQ(VeTestFolderEntries(privateFolder), std::vector<std::string>{"out.nc"});
+    return privateFolder + "/out.nc";
 }
 
-// Waits (20 s at most) for a process whose command line holds `argument` to be
-// stopped (state T); its id, or 0.
-pid_t StoppedProcessWithArgument(const std::string& argument)
+// The regular files below a folder, and the folders on the way to them.
+void FilesBelow(const std::string& folder, std::vector<std::string>& files, std::vector<std::string>& folders)
 {
-    for (int tries = 0; tries < 20000; ++tries) {
-        const pid_t pid = ProcessWithArgument(argument);
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (pid != 0 && std::getline(stat, line) && line.find(") T ") != std::string::npos) return pid;
-        usleep(1000);
+    for (const std::string& entry : VeTestFolderEntries(folder)) {
+        const std::string path = folder + "/" + entry;
+        const struct stat status = VeTestStatus(path, false);
+        if (S_ISDIR(status.st_mode)) {
+            folders.push_back(path);
+            FilesBelow(path, files, folders);
+        } else if (S_ISREG(status.st_mode)) {
+            files.push_back(path);
+        }
     }
-    return 0;
 }
 
-// A run of the program on its own thread, joined when the object ends.
-class BackgroundRun
+// What `bounded` gives when the run it starts ends within that many seconds;
+// otherwise the process whose command line holds `argument` is killed and the
+// test fails.
+VeTestRun WithinSeconds(double seconds, const std::string& argument, const std::function<VeTestRun()>& bounded)
+{
+    VeTestBackgroundRun run(bounded);
+    if (!run.EndsWithin(seconds)) {
+        ADD_FAILURE() << "the run did not end within " << seconds << " s";
+        for (int tries = 0; tries < 1000; ++tries, usleep(1000)) {
+            const pid_t pid = VeTestProcessWithArgument(argument);
+            if (pid == 0) break;
+            kill(pid, SIGKILL);
+        }
+    }
+    return run.Result();
+}
+
+// A shared lock on the file held by the user nobody in a process of its own, as
+// any reader of the file may take (flock -s): held from Held() to the end of
+// the object.
+class ReaderLock
 {
 public:
-    BackgroundRun(const VeTestUnprivilegedConverter& user, const std::string& input, const std::string& output,
-                  const std::vector<std::string>& faults = {})
-        : thread([this, &user, input, output, faults] { run = Convert(user, output, faults, input); })
+    ReaderLock(const VeTestUnprivilegedConverter& user, const std::string& path)
+        : reader_(user.Uid(), user.Gid(), [path](int stop, int ready) {
+              const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+              if (fd < 0 || flock(fd, LOCK_SH) != 0 || write(ready, "l", 1) != 1) return std::string("not locked");
+              char end;
+              while (read(stop, &end, 1) < 0 && errno == EINTR) {
+              }
+              return std::string("locked");
+          })
     {
-    }
-    ~BackgroundRun()
-    {
-        if (thread.joinable()) thread.join();
-    }
-    const VeTestRun& Result()
-    {
-        if (thread.joinable()) thread.join();
-        return run;
     }
 
+    // Waits (20 s at most) until the reader holds its lock.
+    bool Held() { return reader_.Ready(); }
+
 private:
-    VeTestRun run;
-    std::thread thread;
+    VeTestUserProcess reader_;
 };
 }
 
@@ -330,8 +351,9 @@ TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 // A conversion that fails there leaves the old output byte for byte, and no
 // temporary file. Only a copy that fails midway leaves the output cut, and the
 // log and the report say so with the system's cause and the temporary file that
-// keeps the whole new file; a copy refused before it began leaves the output as
-// it was.
+// keeps the whole new file (in a private folder of the run's); an output whose
+// opening is refused (where it is checked, before anything is written) is left
+// as it was, with 102.
 TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreaksOff)
 {
     VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
@@ -349,8 +371,8 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
     } cases[] = {
         {"sticky folder, bad input", 01777, true, {}, 5231, 0, false},
         {"folder the user may not write, bad input", 0755, true, {}, 5231, 0, false},
-        {"output refused at the copy", 0755, false,
-         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_OPEN_ERRNO=" + std::to_string(EACCES)}, 5230, EACCES, false},
+        {"output refused where it is opened, before the copy", 0755, false,
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_OPEN_ERRNO=" + std::to_string(EACCES)}, 102, EACCES, false},
         {"disk full during the copy, sticky folder", 01777, false,
          {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, 5234, ENOSPC, true},
         {"disk full during the copy, folder the user may not write", 0755, false,
@@ -368,19 +390,18 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
         EXPECT_EQ(VeTestStatus(output).st_uid, 0u);
         if (!c.cut) {
             if (!c.badInput) {
-                EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output);
+                EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + "Replace " + output);
             }
             EXPECT_EQ(VeTestReadFile(output), k_previous);
             ExpectNoTemporaryFile(user, output);
             continue;
         }
         // The output is cut; the whole file stays in the temporary file, which
-        // the record names, and which is the only one left.
+        // the record names, and which is the only one left, in its private folder.
         EXPECT_EQ(VeTestStatus(output).st_size, 1000);
         const std::string folder = c.folderMode == 01777 ? user.Dir().File("shared") : user.TemporaryFolder();
-        const std::vector<std::string> left = VeTestHiddenEntries(folder);
-        ASSERT_EQ(left.size(), 1u);
-        const std::string kept = folder + "/" + left[0];
+        const std::string kept = KeptFile(folder);
+        ASSERT_NE(kept, "");
         EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output + ", " + kept);
         EXPECT_EQ(VeTestMaskedDump(kept, false), ReferenceConversion().dump);
     }
@@ -427,9 +448,10 @@ TEST(VeAppUnprivilegedOutputTest, HangupLeavesTheOldOrTheWholeNewOutput)
 }
 
 // Two runs that copy into one output take turns: a run held inside its copy
-// keeps the other one waiting for the output's lock, so that the output ends as
-// the whole file of the run that copied last. A SIGTERM ends a run that waits
-// as an error, without touching the output.
+// keeps the other one waiting for the output's lock without touching the
+// output, and the waiting run goes on once the first one ends, so that the
+// output ends as the whole file of the run that copied last. A SIGTERM ends a
+// run that waits as an error, without touching the output.
 TEST(VeAppUnprivilegedOutputTest, CopiesIntoOneOutputTakeTurns)
 {
     VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
@@ -440,21 +462,27 @@ TEST(VeAppUnprivilegedOutputTest, CopiesIntoOneOutputTakeTurns)
         const std::string first = user.Example("medatlas_timeseries.txt");
         const std::string second = OtherInput(user);
 
-        BackgroundRun held(user, first, output, SignalInsideTheCopy(SIGSTOP));
-        const pid_t heldPid = StoppedProcessWithArgument(first);
+        VeTestBackgroundRun held([&] { return Convert(user, output, SignalInsideTheCopy(SIGSTOP), first); });
+        const pid_t heldPid = VeTestStoppedProcessWithArgument(first);
         ASSERT_NE(heldPid, 0) << "the first run never stopped inside its copy";
-        BackgroundRun waiting(user, second, output);
-        pid_t waitingPid = 0;
-        for (int tries = 0; tries < 20000 && waitingPid == 0; ++tries, usleep(1000))
-            waitingPid = ProcessWithArgument(second);
-        const bool waits = waitingPid != 0 && VeTestWaitUntilBlockedIn(waitingPid, "lock_inode_wait");
-        if (waits && terminated) {
+        const std::string during = VeTestReadFile(output);
+        // The second run notes (SIGCONT does nothing to a running process) when
+        // it first tries the output's lock.
+        const VeTestFiredFaults lockTried({"VE_FAULT_PATH=shared/out.nc", Setting("VE_FAULT_FLOCK_SIGNAL", SIGCONT)});
+        VeTestBackgroundRun waiting([&] {
+            return user.Run({user.Example("oceansites_parameters.par"), second, output}, lockTried);
+        });
+        const bool tried = lockTried.WaitUntilFired("VE_FAULT_FLOCK_SIGNAL");
+        const bool waits = tried && !waiting.EndsWithin(0.5) && VeTestReadFile(output) == during;
+        const pid_t waitingPid = VeTestProcessWithArgument(second);
+        if (terminated && waitingPid != 0) {
             kill(waitingPid, SIGTERM);
         }
         const VeTestRun second_ = terminated ? waiting.Result() : VeTestRun();
         kill(heldPid, SIGCONT);
         const VeTestRun first_ = held.Result();
-        ASSERT_TRUE(waits) << "the second run did not wait for the output's lock";
+        ASSERT_TRUE(tried) << "the second run never tried the output's lock";
+        ASSERT_TRUE(waits) << "the second run did not wait for the output's lock, or touched the output";
 
         EXPECT_EQ(first_.status, 0) << first_.err;
         EXPECT_EQ(VeTestReportValue(first_.out, "status"), "ok");
@@ -533,7 +561,7 @@ TEST(VeAppUnprivilegedOutputTest, FailedTemporaryFileNamesItsCauseAndItsPath)
         EXPECT_EQ(run.status, c.number == 106 ? 3 : 255);
         EXPECT_EQ(records[0].number, c.number);
         EXPECT_EQ(records[0].errnoValue, c.errnoValue);
-        const std::string named = c.exists ? ", temporary file " + folder + "/.out.nc.[A-Za-z0-9]{6}" : "";
+        const std::string named = c.exists ? ", temporary file " + folder + R"(/\.out\.nc\.[A-Za-z0-9]{6}/out\.nc)" : "";
         const std::string detail = c.number == 102 ? "Replace " + output + named
                                                    : "nc_enddef: No space left on device, " + output + named;
         EXPECT_TRUE(std::regex_match(records[0].textAndDetail, std::regex(std::regex_replace(
@@ -544,5 +572,157 @@ TEST(VeAppUnprivilegedOutputTest, FailedTemporaryFileNamesItsCauseAndItsPath)
         }
         EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("shared")), std::vector<std::string>{});
         EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
+    }
+}
+
+// A reader's shared lock on the output (flock -s, by the user nobody) holds no
+// run for long: root's run on the rename path takes no lock and converts at
+// once; a run that copies into the output waits for its lock up to a bound
+// (shortened here: the fault library makes the run's clock 60 times as fast),
+// then fails with 5230 and the system's EAGAIN, the output untouched and no
+// temporary file left.
+TEST(VeAppUnprivilegedOutputTest, ReadersLockHoldsNoRunBeyondTheBound)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    const struct
+    {
+        const char* what;
+        mode_t folderMode;
+        bool asRoot;
+    } cases[] = {
+        {"root's run on the rename path", 0755, true},
+        {"copy from the temporary folder", 0755, false},
+        {"copy from beside the output in a sticky folder", 01777, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        const std::string output = SharedOutput(user, c.folderMode);
+        ReaderLock reader(user, output);
+        ASSERT_TRUE(reader.Held()) << "nobody's shared lock was never taken";
+        const std::vector<std::string> args = {user.Example("oceansites_parameters.par"),
+                                               user.Example("medatlas_timeseries.txt"), output};
+
+        const VeTestRun run = WithinSeconds(20, output, [&] {
+            // Root's run notes a lock call on the output, if it made one (SIGCONT
+            // does nothing to a running process).
+            return c.asRoot ? user.Converter().RunWithFaults(
+                                  args, {"VE_FAULT_PATH=shared/out.nc", Setting("VE_FAULT_FLOCK_SIGNAL", SIGCONT)}, {},
+                                  {"VE_FAULT_FLOCK_SIGNAL"})
+                            : user.Run(args, {"VE_FAULT_CLOCK_SPEED=60"});
+        });
+        if (c.asRoot) {
+            EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
+            EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
+            EXPECT_EQ(VeTestMaskedDump(output, false), ReferenceConversion().dump);
+        } else {
+            const VeTestRecord record = ExpectFailedWith(user, run, 5230, EAGAIN);
+            EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, 5230) + output);
+            EXPECT_EQ(VeTestReadFile(output), k_previous);
+        }
+        ExpectNoTemporaryFile(user, output);
+    }
+}
+
+// A SIGTERM that comes just before the run's call for the output's lock, while
+// another process holds that lock, still ends the run at once, as a SIGTERM
+// does while the run waits: record 15800, status 255, the output untouched.
+TEST(VeAppUnprivilegedOutputTest, TerminationJustBeforeTheLockCallEndsTheWait)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VeTestUnprivilegedConverter user;
+    const std::string output = SharedOutput(user, 0755);
+    const int lock = open(output.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    const VeTestRun run = WithinSeconds(15, output, [&] {
+        return Convert(user, output, {"VE_FAULT_PATH=shared/out.nc", Setting("VE_FAULT_FLOCK_SIGNAL", SIGTERM)});
+    });
+    close(lock);
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+    ASSERT_FALSE(records.empty()) << run.err;
+    EXPECT_EQ(records.front().number, 15800);
+    EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(1, 15800) + std::to_string(SIGTERM));
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+    EXPECT_EQ(VeTestReadFile(output), k_previous);
+    ExpectNoTemporaryFile(user, output);
+}
+
+// The temporary file made in the temporary folder for a copy into an output
+// that everyone may write (0666) grants nothing to anyone else while it is
+// written, while it is copied into the output, and when it is kept after a copy
+// that broke off: mode 0600, in folders that grant group and others nothing.
+TEST(VeAppUnprivilegedOutputTest, TemporaryFileInTheTemporaryFolderStaysPrivate)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> faults;
+        bool held;   // by SIGSTOP, looked at then let go on; otherwise the file kept
+    } cases[] = {
+        {"while it is written",
+         {"VE_FAULT_PATH=tmp/.out.nc.", Setting("VE_FAULT_WRITE_AT", 1000), Setting("VE_FAULT_WRITE_AT_SIGNAL", SIGSTOP)},
+         true},
+        {"while it is copied into the output", SignalInsideTheCopy(SIGSTOP), true},
+        {"kept after the copy broke off",
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", Setting("VE_FAULT_WRITE_ERRNO", ENOSPC)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        const std::string output = SharedOutput(user, 0755);
+        VeTestBackgroundRun run([&] { return Convert(user, output, c.faults); });
+        const pid_t held = c.held ? VeTestStoppedProcessWithArgument(output) : 0;
+        if (c.held) {
+            ASSERT_NE(held, 0) << "the run never stopped";
+        } else {
+            run.Result();
+        }
+
+        std::vector<std::string> files, folders;
+        FilesBelow(user.TemporaryFolder(), files, folders);
+        EXPECT_EQ(files.size(), 1u);
+        for (const std::string& file : files) EXPECT_EQ(VeTestStatus(file).st_mode & 07777, 0600u) << file;
+        for (const std::string& folder : folders) EXPECT_EQ(VeTestStatus(folder).st_mode & 077, 0u) << folder;
+        if (held != 0) {
+            kill(held, SIGCONT);
+            ExpectConverted(user, run.Result(), output);
+            ExpectNoTemporaryFile(user, output);
+        } else {
+            EXPECT_EQ(KeptFile(user.TemporaryFolder()), files.empty() ? "" : files[0]);
+        }
+    }
+}
+
+// SIGHUP while a copy into the output fails (the disk fills up at the byte
+// where the hang-up comes) is held until record 5234 names the file that keeps
+// the whole conversion; the run then ends by the hang-up, its report cut before
+// its status.
+TEST(VeAppUnprivilegedOutputTest, HangupDuringAFailingCopyComesAfterTheRecordOfTheKeptFile)
+{
+    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    for (const mode_t folderMode : {0755, 01777}) {
+        SCOPED_TRACE(folderMode == 0755 ? "copy from the temporary folder" : "copy from beside the output");
+        VeTestUnprivilegedConverter user;
+        const std::string output = SharedOutput(user, folderMode);
+        const VeTestRun run = Convert(user, output,
+                                      {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000",
+                                       Setting("VE_FAULT_WRITE_ERRNO", ENOSPC), Setting("VE_FAULT_WRITE_AT", 1000),
+                                       Setting("VE_FAULT_WRITE_AT_SIGNAL", SIGHUP)});
+        EXPECT_EQ(run.status, 128 + SIGHUP) << run.err << user.Converter().Log();
+        EXPECT_EQ(run.out.find("<status>"), std::string::npos) << run.out;
+        EXPECT_EQ(VeTestStatus(output).st_size, 1000);
+        const std::string folder = folderMode == 01777 ? user.Dir().File("shared") : user.TemporaryFolder();
+        const std::string kept = KeptFile(folder);
+        ASSERT_NE(kept, "");
+        EXPECT_EQ(VeTestMaskedDump(kept, false), ReferenceConversion().dump);
+        const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [](const VeTestRecord& r) { return r.number == 5234; });
+        ASSERT_NE(record, records.end()) << user.Converter().Log();
+        EXPECT_EQ(record->textAndDetail, VeTestErrorText(6, 5234) + output + ", " + kept);
+        EXPECT_EQ(record->errnoValue, ENOSPC);
     }
 }

@@ -1,8 +1,15 @@
 #include "VeTestChild.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <grp.h>
 #include <iostream>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,4 +55,136 @@ bool VeTestWaitUntilBlockedIn(pid_t pid, const std::string& routine)
         usleep(1000);
     }
     return false;
+}
+
+pid_t VeTestProcessWithArgument(const std::string& argument)
+{
+    pid_t found = 0;
+    DIR* proc = opendir("/proc");
+    while (proc != nullptr && found == 0) {
+        const dirent* entry = readdir(proc);
+        if (entry == nullptr) break;
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
+        std::string word;
+        while (std::getline(file, word, '\0'))
+            if (word == argument) found = pid;
+    }
+    if (proc != nullptr) closedir(proc);
+    return found;
+}
+
+pid_t VeTestStoppedProcessWithArgument(const std::string& argument)
+{
+    for (int tries = 0; tries < 20000; ++tries) {
+        const pid_t pid = VeTestProcessWithArgument(argument);
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (pid != 0 && std::getline(stat, line) && line.find(") T ") != std::string::npos) return pid;
+        usleep(1000);
+    }
+    return 0;
+}
+
+VeTestBackgroundRun::VeTestBackgroundRun(const std::function<VeTestRun()>& run)
+    : future_(std::async(std::launch::async, run)), ended_(false)
+{
+}
+
+VeTestBackgroundRun::~VeTestBackgroundRun() { Result(); }
+
+bool VeTestBackgroundRun::EndsWithin(double seconds)
+{
+    return ended_ || future_.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+}
+
+const VeTestRun& VeTestBackgroundRun::Result()
+{
+    if (!ended_) {
+        result_ = future_.get();
+        ended_ = true;
+    }
+    return result_;
+}
+
+namespace
+{
+// Closes every descriptor of the process above standard error but those kept.
+void CloseDescriptorsBut(const std::vector<int>& kept)
+{
+    std::vector<int> open;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != dirfd(fds) && std::find(kept.begin(), kept.end(), fd) == kept.end()) open.push_back(fd);
+        }
+        closedir(fds);
+    }
+    for (const int fd : open) close(fd);
+}
+}
+
+VeTestUserProcess::VeTestUserProcess(uid_t uid, gid_t gid,
+                                     const std::function<std::string(int stop, int ready)>& body)
+    : pid_(-1), stop_(-1), ready_(-1), result_(-1)
+{
+    int stop[2], ready[2], result[2];
+    if (pipe2(stop, O_CLOEXEC) != 0) return;
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0) {
+        close(stop[0]);
+        close(stop[1]);
+        return;
+    }
+    std::cout.flush();
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        // Only its own ends of the pipes: another such child's, kept open here,
+        // would keep that child from seeing its end.
+        CloseDescriptorsBut({stop[0], ready[1], result[1]});
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+        const std::string returned = body(stop[0], ready[1]);
+        if (write(result[1], returned.data(), returned.size()) < 0) _exit(125);
+        _exit(0);
+    }
+    close(stop[0]);
+    close(ready[1]);
+    close(result[1]);
+    stop_ = stop[1];
+    ready_ = ready[0];
+    result_ = result[0];
+}
+
+bool VeTestUserProcess::Ready()
+{
+    struct pollfd waiting = {ready_, POLLIN, 0};
+    char byte;
+    return ready_ >= 0 && poll(&waiting, 1, 20000) == 1 && read(ready_, &byte, 1) == 1;
+}
+
+VeTestUserProcess::~VeTestUserProcess() { Stop(); }
+
+std::string VeTestUserProcess::Stop()
+{
+    if (stop_ >= 0) {
+        close(stop_);   // the body's descriptor reads the end of the pipe
+        close(ready_);
+        stop_ = -1;
+        ready_ = -1;
+    }
+    if (result_ >= 0) {
+        char buffer[256];
+        for (ssize_t length; (length = read(result_, buffer, sizeof buffer)) > 0;)
+            returned_.append(buffer, static_cast<size_t>(length));
+        close(result_);
+        result_ = -1;
+    }
+    if (pid_ > 0) {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) returned_.clear();
+        pid_ = -1;
+    }
+    return returned_;
 }

@@ -7,6 +7,7 @@
 #include "VeTestSupport.h"
 
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/types.h>
 
@@ -21,5 +22,60 @@ VeTestRun VeTestRunInChild(const std::function<void()>& body);
 // delay. Gives up after 20 s, or at once where the wait channel cannot be read,
 // and then returns false.
 bool VeTestWaitUntilBlockedIn(pid_t pid, const std::string& routine);
+
+// The process whose command line holds `argument`; 0 when none does.
+pid_t VeTestProcessWithArgument(const std::string& argument);
+// Waits (20 s at most) for a process whose command line holds `argument` to be
+// stopped (state T), as a run held by SIGSTOP is; its id, or 0.
+pid_t VeTestStoppedProcessWithArgument(const std::string& argument);
+
+// A run of the program that goes on in the background (on a thread of its own)
+// while the test acts on it; waited for when the object ends.
+class VeTestBackgroundRun
+{
+public:
+    explicit VeTestBackgroundRun(const std::function<VeTestRun()>& run);
+    ~VeTestBackgroundRun();
+    VeTestBackgroundRun(const VeTestBackgroundRun&) = delete;
+    VeTestBackgroundRun& operator=(const VeTestBackgroundRun&) = delete;
+    // True when the run ended within that many seconds.
+    bool EndsWithin(double seconds);
+    // Waits for its end.
+    const VeTestRun& Result();
+
+private:
+    std::future<VeTestRun> future_;
+    VeTestRun result_;
+    bool ended_;
+};
+
+// Code run by another user in a child process of the test: the body is called
+// in a child that took that user's ids (no supplementary groups) with two
+// descriptors: `stop` becomes readable once the test calls Stop(), and the body
+// writes a byte into `ready` once it is ready (Ready() waits for it). What the
+// body returns is handed back by Stop(). The test runs as root.
+class VeTestUserProcess
+{
+public:
+    VeTestUserProcess(uid_t uid, gid_t gid, const std::function<std::string(int stop, int ready)>& body);
+    ~VeTestUserProcess();
+    VeTestUserProcess(const VeTestUserProcess&) = delete;
+    VeTestUserProcess& operator=(const VeTestUserProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Waits (20 s at most) until the body is ready; false when it ended or
+    // failed first.
+    bool Ready();
+    // Asks the body to end, waits for the child, and gives what the body returned
+    // ("" when the child could not take the user's ids or died).
+    std::string Stop();
+
+private:
+    pid_t pid_;
+    int stop_;
+    int ready_;
+    int result_;
+    std::string returned_;
+};
 
 #endif

@@ -1,7 +1,5 @@
 #include "VeTestConverter.h"
 
-#include "VeTestFiredFaults.h"
-
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -29,13 +27,16 @@ VeTestRun VeTestConverter::RunWithFaults(const std::vector<std::string>& args, c
                                         const std::function<void()>& prepare,
                                         const std::vector<std::string>& notFiring) const
 {
-    const VeTestFiredFaults fired(faults, notFiring);
-    std::vector<std::string> settings = faults;
-    settings.push_back(fired.Setting());
-    VeTestEnv env = FaultEnv(settings, VE_TEST_FAULT_SHIM);
+    return RunWithFaults(args, VeTestFiredFaults(faults, notFiring), prepare);
+}
+
+VeTestRun VeTestConverter::RunWithFaults(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
+                                        const std::function<void()>& prepare) const
+{
+    VeTestEnv env = FaultEnv(faults.Settings(), VE_TEST_FAULT_SHIM);
     env.prepare = prepare;
     const VeTestRun run = VeTestRunProgram(VE_TEST_PROGRAM, args, env, dir_.Path());
-    fired.Check();
+    faults.Check();
     return run;
 }
 

@@ -4,6 +4,7 @@
 #ifndef VETESTCONVERTER_H
 #define VETESTCONVERTER_H
 
+#include "VeTestFiredFaults.h"
 #include "VeTestSupport.h"
 
 #include <functional>
@@ -31,6 +32,10 @@ public:
     VeTestRun RunWithFaults(const std::vector<std::string>& args, const std::vector<std::string>& faults,
                             const std::function<void()>& prepare = {},
                             const std::vector<std::string>& notFiring = {}) const;
+    // The same with the faults and the record of those that fire given by the
+    // test, which may read it while the run goes on.
+    VeTestRun RunWithFaults(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
+                            const std::function<void()>& prepare = {}) const;
     // The environment of such a run, with the given fault library.
     VeTestEnv FaultEnv(const std::vector<std::string>& faults, const std::string& faultLibrary) const;
     std::string Log() const { return VeTestReadFile(LogPath()); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,7 +25,7 @@ std::string Joined(const std::vector<std::string>& names)
 }
 
 VeTestFiredFaults::VeTestFiredFaults(const std::vector<std::string>& faults, const std::vector<std::string>& notFiring)
-    : faults_(FaultNames(faults)), notFiring_(notFiring)
+    : settings_(faults), faults_(FaultNames(faults)), notFiring_(notFiring)
 {
     for (const std::string& name : notFiring_)
         EXPECT_TRUE(Contains(faults_, name)) << name << " is said not to fire but is not a fault of the run";
@@ -33,7 +34,12 @@ VeTestFiredFaults::VeTestFiredFaults(const std::vector<std::string>& faults, con
     chmod(dir_.Write("fired", "").c_str(), 0666);
 }
 
-std::string VeTestFiredFaults::Setting() const { return "VE_FAULT_FIRED=" + dir_.File("fired"); }
+std::vector<std::string> VeTestFiredFaults::Settings() const
+{
+    std::vector<std::string> settings = settings_;
+    settings.push_back("VE_FAULT_FIRED=" + dir_.File("fired"));
+    return settings;
+}
 
 std::vector<std::string> VeTestFiredFaults::Fired() const
 {
@@ -41,6 +47,13 @@ std::vector<std::string> VeTestFiredFaults::Fired() const
     std::istringstream lines(VeTestReadFile(dir_.File("fired")));
     for (std::string line; std::getline(lines, line);) fired.push_back(line);
     return fired;
+}
+
+bool VeTestFiredFaults::WaitUntilFired(const std::string& name) const
+{
+    for (int tries = 0; tries < 20000; ++tries, usleep(1000))
+        if (Contains(Fired(), name)) return true;
+    return false;
 }
 
 void VeTestFiredFaults::Check() const

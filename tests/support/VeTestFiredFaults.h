@@ -19,12 +19,16 @@ class VeTestFiredFaults
 public:
     // `faults` are the run's "NAME=value" settings; `notFiring` names those of
     // them that the test expects not to fire (a call the program must not make).
-    VeTestFiredFaults(const std::vector<std::string>& faults, const std::vector<std::string>& notFiring = {});
+    explicit VeTestFiredFaults(const std::vector<std::string>& faults,
+                               const std::vector<std::string>& notFiring = {});
 
-    // "VE_FAULT_FIRED=<file>", for the run's environment.
-    std::string Setting() const;
+    // The run's settings: the faults and "VE_FAULT_FIRED=<file>".
+    std::vector<std::string> Settings() const;
     // The names of the faults noted so far, one for each firing.
     std::vector<std::string> Fired() const;
+    // Waits (20 s at most) until the fault has fired, as a run that goes on in
+    // the background notes it; false when it did not.
+    bool WaitUntilFired(const std::string& name) const;
     // Fails the current test for each fault that did not fire as expected.
     void Check() const;
 
@@ -33,6 +37,7 @@ public:
 
 private:
     VeTestTempDir dir_;
+    std::vector<std::string> settings_;
     std::vector<std::string> faults_;
     std::vector<std::string> notFiring_;
 };

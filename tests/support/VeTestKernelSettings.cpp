@@ -132,13 +132,14 @@ std::string VeTestKernelSettings::Unavailable(Set set)
     return "";
 }
 
-VeTestKernelSettings::VeTestKernelSettings(Set set) : changed_(false)
+VeTestKernelSettings::VeTestKernelSettings(Set set) : VeTestKernelSettings(Values(set)) {}
+
+VeTestKernelSettings::VeTestKernelSettings(const VeTestProtections& values) : wanted_(values), changed_(false)
 {
     if (!Read(earlier_)) {
         failure_ = "/proc/sys/fs cannot be read";
         return;
     }
-    wanted_ = Values(set);
     if (wanted_ == earlier_) return;
     changed_ = true;
     failure_ = WriteAll(earlier_, wanted_);

@@ -69,6 +69,9 @@ public:
     // Applies the set's values; the destructor writes back the values read
     // before (also when the test fails or throws).
     explicit VeTestKernelSettings(Set set);
+    // Applies the values given: a set beyond the usual two (one protection of
+    // a set turned off), which a test applies only where the other set may be.
+    explicit VeTestKernelSettings(const VeTestProtections& values);
     ~VeTestKernelSettings();
     VeTestKernelSettings(const VeTestKernelSettings&) = delete;
     VeTestKernelSettings& operator=(const VeTestKernelSettings&) = delete;
@@ -91,5 +94,13 @@ private:
 #define VE_SKIP_UNLESS_KERNEL_SETTINGS(set)                                                                            \
     if (!VeTestKernelSettings::Unavailable(set).empty())                                                              \
     GTEST_SKIP() << VeTestKernelSettings::Name(set) << " kernel settings: " << VeTestKernelSettings::Unavailable(set)
+
+// Skips the test when the set cannot be applied here, and otherwise applies it
+// until the end of the scope (as `settings`), the values in force in the trace.
+#define VE_KERNEL_SETTINGS_FOR_THE_SCOPE(set)                                                                          \
+    VE_SKIP_UNLESS_KERNEL_SETTINGS(set);                                                                               \
+    const VeTestKernelSettings settings(set);                                                                          \
+    ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
+    SCOPED_TRACE("kernel settings " + settings.InForce().Text())
 
 #endif

@@ -1,6 +1,5 @@
 #include "VeTestUnprivilegedConverter.h"
 
-#include "VeTestFiredFaults.h"
 #include "VeTestNetCdf.h"
 
 #include <cstdio>
@@ -77,17 +76,23 @@ std::string VeTestUnprivilegedConverter::Folder(const std::string& name, mode_t 
 }
 
 VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args, const std::vector<std::string>& faults,
-                                           const std::vector<std::string>& notFiring) const
+                                           const std::function<void()>& prepare) const
 {
-    const VeTestFiredFaults fired(faults, notFiring);
+    return Run(args, VeTestFiredFaults(faults), prepare);
+}
+
+VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
+                                           const std::function<void()>& prepare) const
+{
     // The temporary folder first: a setting of the faults may name another.
     std::vector<std::string> settings = {"TMPDIR=" + TemporaryFolder()};
-    settings.insert(settings.end(), faults.begin(), faults.end());
-    settings.push_back(fired.Setting());
-    const VeTestEnv env = converter_.FaultEnv(settings, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
+    const std::vector<std::string> faultSettings = faults.Settings();
+    settings.insert(settings.end(), faultSettings.begin(), faultSettings.end());
+    VeTestEnv env = converter_.FaultEnv(settings, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
+    env.prepare = prepare;
     const std::vector<std::string> command = AsUser(Dir().File("bin/" + ProgramName(VE_TEST_PROGRAM)), args);
     const VeTestRun run = VeTestRunProgram(command.front(), {command.begin() + 1, command.end()}, env, Dir().Path());
-    fired.Check();
+    faults.Check();
     return run;
 }
 

@@ -8,6 +8,7 @@
 
 #include "VeTestConverter.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,14 +35,21 @@ public:
 
     // Runs the program as nobody, with the fault library preloaded; the faults are
     // "NAME=value" settings of its environment (see tests/shim), which may also
-    // name another TMPDIR. Every fault given must fire in the run, but those that
-    // `notFiring` names, which must not (see VeTestFiredFaults).
+    // name another TMPDIR. Every fault given must fire in the run (see
+    // VeTestFiredFaults). `prepare` runs in the child process, still root's,
+    // just before setpriv replaces it (the program then keeps its process id).
     VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
-                  const std::vector<std::string>& notFiring = {}) const;
+                  const std::function<void()>& prepare = {}) const;
+    // The same with the faults and the record of those that fire given by the
+    // test, which may read it while the run goes on, or name faults that must
+    // not fire.
+    VeTestRun Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
+                  const std::function<void()>& prepare = {}) const;
+
+private:
     // The command that runs `program` with its arguments as nobody (setpriv's).
     std::vector<std::string> AsUser(const std::string& program, const std::vector<std::string>& args) const;
 
-private:
     VeTestConverter converter_;
     uid_t uid_;
     gid_t gid_;
