@@ -104,9 +104,11 @@ step "scripts/package.sh and lintian"
 status=0
 inside "$dir/package.log" "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq lintian >/dev/null &&
   deb=\$(bash scripts/package.sh) && dpkg-deb -I \"\$deb\" && echo '---- lintian' &&
-  { lintian --display-info \"\$deb\"; [ \$? -le 1 ]; }" || status=$?
+  { lintian --display-info \"\$deb\"; echo \"lintian exit status: \$?\"; }" || status=$?
 cat "$dir/package.log"
-[ "$status" = 0 ] || fail "packaging or lintian failed with status $status"
+[ "$status" = 0 ] || fail "packaging failed with status $status"
+# lintian exits 1 when it reports an error, 2 when it fails itself.
+grep -qE '^lintian exit status: [01]$' "$dir/package.log" || fail "lintian did not run to its end"
 # lintian's tags: "E: package: tag details" and the like. spelling-error-in-binary
 # names the word "exeption" of the program's own message texts, which stay as they are.
 if grep -E '^E: ' "$dir/package.log" >/dev/null; then
