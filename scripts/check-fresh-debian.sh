@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's set-up on a fresh minimal Debian system: makes one with mmdebstrap
-# (--variant=minbase) for SUITE (bookworm, trixie, ...), clones this checkout into
-# it and runs there, as root, the README's two commands
+# (--variant=minbase) for SUITE (bookworm, trixie, ...), clones this checkout (its
+# committed state) into it and runs there, as root, the README's two commands
 #
 #   bash scripts/convert-example.sh
 #   bash scripts/test.sh
@@ -28,6 +28,7 @@ if ! [[ $suite =~ ^[a-z]+$ ]]; then
 fi
 [ "$(id -u)" = 0 ] || { echo "$0: must run as root (mmdebstrap, chroot, mount)" >&2; exit 2; }
 if ! command -v mmdebstrap >/dev/null; then
+  apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap >/dev/null
 fi
 
@@ -118,4 +119,5 @@ if grep -E '^W: ' "$dir/package.log" | grep -v ' spelling-error-in-binary exepti
   fail "lintian reports warnings"
 fi
 
+echo "disk used by the system: $(du -sh --one-file-system "$root" | cut -f 1)"
 step "passed"

@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >&2
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # The optimisation level is dpkg-buildflags' (-O2); NDEBUG as in the other builds.
-# GoogleTest is kept out: the package builds without it.
-cmake -S . -B build-package -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+# GoogleTest is kept out: the package builds without it (CMake would warn that a
+# build without the tests does not look for it).
+cmake -S . -B build-package --no-warn-unused-cli -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >&2
