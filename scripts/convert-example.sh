@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the converter and its catalogues (not the tests) and converts the bundled example: writes a configuration
-# into the work folder (default ./work; set VE_WORK to change it), runs the program
-# on example/'s MEDATLAS file with example/'s parameter file, and prints where the
-# netCDF file, the run report and the log are.
+# Builds the converter and its catalogues (not the tests) and converts the bundled
+# example: writes a configuration into the work folder (default ./work; set VE_WORK
+# to change it), runs the program on example/'s MEDATLAS file with example/'s
+# parameter file, and prints where the netCDF file, the run report and the log are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD

@@ -43,8 +43,8 @@ names() {
 }
 failing='ve-empty|ve-cut'
 setup() {
-  rm -rf "$data" "$ve_tmp/reports" "$ve_tmp/converter.log" "$ve_tmp/tmp"
-  mkdir -p "$data/medatlas/ve-sub/deeper" "$ve_tmp/reports" "$ve_tmp/tmp"
+  rm -rf "$data" "$ve_tmp/reports" "$ve_tmp/converter.log" "$ve_tmp/tmp" "$ve_tmp/home"
+  mkdir -p "$data/medatlas/ve-sub/deeper" "$ve_tmp/reports" "$ve_tmp/tmp" "$ve_tmp/home"
   sed -e "s|@WORK@|$ve_tmp|g" -e "s|@CATALOGUES@|$build/cat|g" "$source/example/velmoran.conf.template" \
     >"$ve_tmp/velmoran.conf"
   cp "$source/example/oceansites_parameters.par" "$data/oceansites_parameters.par"
@@ -74,7 +74,9 @@ run() {
   local name=$1 script=$2
   setup
   # The last command, the README's grep, lists the failures and exits 0.
-  (cd "$ve_tmp" && PATH=$build:$PATH TMPDIR=$ve_tmp/tmp bash -c "$script" >"$ve_tmp/stdout" 2>"$ve_tmp/stderr") ||
+  # parallel keeps what it learns of the machines in ~/.parallel: a home of the test's own.
+  (cd "$ve_tmp" && HOME=$ve_tmp/home PATH=$build:$PATH TMPDIR=$ve_tmp/tmp bash -c "$script" \
+     >"$ve_tmp/stdout" 2>"$ve_tmp/stderr") ||
     ve_fail "$name: exit status $?: $(cat "$ve_tmp/stderr")"
   ! ls -d /ve-*.nc* /ve-sub >/dev/null 2>&1 || ve_fail "$name: runs wrote at the root folder: $(ls -d /ve-*)"
   local out=$data/oceansites expected=() listed=() input base
