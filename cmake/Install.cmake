@@ -15,8 +15,18 @@ install(TARGETS MedatlasOceanSiteTimeSeriesConverter RUNTIME DESTINATION ${CMAKE
 install(FILES ${VE_CATALOGUES} DESTINATION ${VE_DATA_DIR}/cat)
 install(FILES example/oceansites_parameters.par example/medatlas_timeseries.txt
         DESTINATION ${VE_DATA_DIR}/example)
-install(FILES man/MedatlasOceanSiteTimeSeriesConverter.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VE_PACKAGE_NAME})
+set(VE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VE_PACKAGE_NAME})
+install(FILES README.md package/copyright DESTINATION ${VE_DOC_DIR})
+set(VE_MAINTAINER "VELMORAN converter maintainers <velmoran@example.org>")
+# The manual page and the changelog, compressed; the stripped program.
+install(CODE "set(VE_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+set(VE_MAN_DIR \"${CMAKE_INSTALL_MANDIR}\")
+set(VE_DOC_DIR \"${VE_DOC_DIR}\")
+set(VE_PROGRAM \"${CMAKE_INSTALL_BINDIR}/MedatlasOceanSiteTimeSeriesConverter\")
+set(VE_OBJCOPY \"${CMAKE_OBJCOPY}\")
+set(VE_PACKAGE_NAME \"${VE_PACKAGE_NAME}\")
+set(VE_MAINTAINER \"${VE_MAINTAINER}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/InstallDebian.cmake\")")
 # The example configuration names the catalogues by the prefix of the install
 # itself (known only then: "--prefix", the package's /usr).
 install(CODE "set(VE_DATA_DIR \"${VE_DATA_DIR}\")
@@ -26,10 +36,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VE_PACKAGE_NAME})
 set(CPACK_DEBIAN_PACKAGE_NAME ${VE_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "VELMORAN converter maintainers <velmoran@example.org>")
+set(CPACK_PACKAGE_CONTACT "${VE_MAINTAINER}")
+# The summary is the Description's first line; the long description follows it.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MEDATLAS time-series to OceanSITES netCDF converter")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-A batch converter of the VELMORAN processing chain of an oceanographic data
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A batch converter of the VELMORAN processing chain of an oceanographic data
 centre. One run reads one MEDATLAS time-series file (fixed-column ASCII from
 moored sensors), checks its format and writes one OceanSITES time-series file
 in classic netCDF, with an XML run report, error records appended to a log file

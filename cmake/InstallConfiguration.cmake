@@ -1,10 +1,12 @@
 # Run by "cmake --install": writes the example configuration beside the example's
 # files, VE_ERROR naming the installed catalogues by their full path. The report
 # folder and the log are left for the user to fill in.
+# A relative prefix is taken from the current folder, as "cmake --install" does
+# for the files it installs, and named in full.
 if(IS_ABSOLUTE "${VE_DATA_DIR}")
   set(data "${VE_DATA_DIR}")
 else()
-  set(data "${CMAKE_INSTALL_PREFIX}/${VE_DATA_DIR}")
+  get_filename_component(data "${CMAKE_INSTALL_PREFIX}/${VE_DATA_DIR}" ABSOLUTE)
 endif()
 set(conf "$ENV{DESTDIR}${data}/example/velmoran.conf")
 message(STATUS "Installing: ${conf}")

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the converter and converts the bundled example: writes a configuration
-# into the work folder (default ./work; set VE_WORK to change it), runs the program
-# on example/'s MEDATLAS file with example/'s parameter file, and prints where the
-# netCDF file, the run report and the log are.
+# Builds the converter and its catalogues (not the tests) and converts the bundled
+# example: writes a configuration into the work folder (default ./work; set VE_WORK
+# to change it), runs the program on example/'s MEDATLAS file with example/'s
+# parameter file, and prints where the netCDF file, the run report and the log are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 bash scripts/install-deps.sh
 cmake -S . -B build >/dev/null
-cmake --build build -j8 >/dev/null
+cmake --build build -j8 --target MedatlasOceanSiteTimeSeriesConverter ve_catalogues >/dev/null
 
 work=${VE_WORK:-$top/work}
 mkdir -p "$work/reports"

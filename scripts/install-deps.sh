@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the example need, and any
-# further ones named as arguments, when missing.
+# further ones named as arguments, when missing; says nothing when none is.
+# The list is the one a minimal Debian 12 or 13 system (mmdebstrap --variant=minbase)
+# lacks, as scripts/check-fresh-debian.sh finds it: file for CPack's dpkg-shlibdeps,
+# parallel for the README's command of "Converting many files".
 set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev libnetcdf-dev libacl1-dev netcdf-bin libc-bin libxml2-utils dpkg-dev
-          groff-base "$@")
+packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libnetcdf-dev libacl1-dev netcdf-bin libc-bin
+          libxml2-utils dpkg-dev file groff-base parallel "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

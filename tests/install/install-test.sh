@@ -15,7 +15,9 @@ DESTDIR=$ve_tmp/stage cmake --install "$build" --prefix "$prefix" >"$ve_tmp/inst
 
 expected=(bin/MedatlasOceanSiteTimeSeriesConverter
           share/doc/velmoran-medatlas-oceansites/README.md
-          share/man/man1/MedatlasOceanSiteTimeSeriesConverter.1
+          share/doc/velmoran-medatlas-oceansites/changelog.gz
+          share/doc/velmoran-medatlas-oceansites/copyright
+          share/man/man1/MedatlasOceanSiteTimeSeriesConverter.1.gz
           "$data/example/medatlas_timeseries.txt"
           "$data/example/oceansites_parameters.par"
           "$data/example/velmoran.conf")

@@ -21,12 +21,41 @@ deb=${packages[0]}
 dpkg-deb -f "$deb" Depends | grep -q 'libnetcdf[0-9]' || ve_fail "Depends names no netCDF library: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$ve_tmp/contents"
 for file in usr/bin/MedatlasOceanSiteTimeSeriesConverter "$data/cat/VeSysIndex.cat" \
-            usr/share/man/man1/MedatlasOceanSiteTimeSeriesConverter.1 "$data/example/velmoran.conf"; do
+            usr/share/man/man1/MedatlasOceanSiteTimeSeriesConverter.1.gz "$data/example/velmoran.conf"; do
   grep -qx "\./$file" "$ve_tmp/contents" || ve_fail "the package holds no $file"
 done
 [ "$(grep -c '\.cat$' "$ve_tmp/contents")" = "$(ls "$build"/cat/*.cat | wc -l)" ] || ve_fail "catalogues missing"
 
 dpkg-deb -x "$deb" "$ve_tmp/root"
+doc=$ve_tmp/root/usr/share/doc/velmoran-medatlas-oceansites
+# A file compressed with "gzip -9n": maximum compression flag, neither a name nor
+# a time stamp in its header.
+ve_gzip_n()
+{
+  [ "$(od -An -tx1 -N10 "$1" | tr -d ' \n')" = 1f8b0800000000000203 ] ||
+    ve_fail "not compressed with gzip -9n: $1 ($(od -An -tx1 -N10 "$1"))"
+}
+man=$ve_tmp/root/usr/share/man/man1/MedatlasOceanSiteTimeSeriesConverter.1.gz
+ve_gzip_n "$man"
+zcat "$man" | cmp -s - "$(dirname "$0")/../../man/MedatlasOceanSiteTimeSeriesConverter.1" ||
+  ve_fail "the packaged manual page differs from man/"
+ve_gzip_n "$doc/changelog.gz"
+zcat "$doc/changelog.gz" >"$ve_tmp/changelog"
+[ "$(dpkg-parsechangelog -l "$ve_tmp/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+  ve_fail "the changelog's last entry is not the package's version: $(cat "$ve_tmp/changelog")"
+[ "$(dpkg-parsechangelog -l "$ve_tmp/changelog" -S Source)" = velmoran-medatlas-oceansites ] ||
+  ve_fail "the changelog names another package: $(head -n 1 "$ve_tmp/changelog")"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  ve_fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: none' "$doc/copyright" || ve_fail "the copyright file gives a licence"
+description=$(dpkg-deb -f "$deb" Description)
+summary=$(head -n 1 <<<"$description")
+[ "$(grep -cxF -e "$summary" -e " $summary" <<<"$description")" = 1 ] ||
+  ve_fail "the summary line appears more than once: $description"
+program=$ve_tmp/root/usr/bin/MedatlasOceanSiteTimeSeriesConverter
+sections=$(readelf -SW "$program")
+! grep -qE ' \.(symtab|debug_[a-z]+|comment|note) ' <<<"$sections" ||
+  ve_fail "the packaged program keeps symbols, debugging information, .comment or .note: $sections"
 grep -qx "VE_ERROR {/$data/cat}" "$ve_tmp/root/$data/example/velmoran.conf" ||
   ve_fail "the example configuration does not name /$data/cat"
 mkdir "$ve_tmp/work"

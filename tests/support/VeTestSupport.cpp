@@ -2,6 +2,7 @@
 
 #include "VeTestChild.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,21 +49,25 @@ std::vector<std::pair<int, int>> VeTestRecordNumbers(const std::string& text)
     return numbers;
 }
 
-VeTestStderrCapture::VeTestStderrCapture() : savedFd_(-1), stopped_(false)
+// The capture file lives in $TMPDIR (/tmp when unset or empty) and is unlinked as
+// soon as it is made: it is read back through its descriptor, and nothing is
+// left behind by a process that ends without running the destructor (a death
+// test's child, a [[noreturn]] call).
+VeTestStderrCapture::VeTestStderrCapture() : savedFd_(-1), fd_(-1), stopped_(false)
 {
-    char name[] = "/tmp/ve_stderr_XXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
+    const char* const tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ve_stderr_XXXXXX";
+    fd_ = mkstemp(&name[0]);
+    if (fd_ >= 0) unlink(name.c_str());
     std::fflush(stderr);
     savedFd_ = dup(2);
-    dup2(fd, 2);
-    close(fd);
+    dup2(fd_, 2);
 }
 
 VeTestStderrCapture::~VeTestStderrCapture()
 {
     Stop();
-    unlink(path_.c_str());
+    if (fd_ >= 0) close(fd_);
 }
 
 std::string VeTestStderrCapture::Stop()
@@ -73,7 +78,16 @@ std::string VeTestStderrCapture::Stop()
         close(savedFd_);
         stopped_ = true;
     }
-    return VeTestReadFile(path_);
+    std::string text;
+    char buffer[4096];
+    for (off_t offset = 0;;) {
+        const ssize_t n = pread(fd_, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return text;
 }
 
 namespace

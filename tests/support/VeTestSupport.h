@@ -34,7 +34,7 @@ public:
 
 private:
     int savedFd_;
-    std::string path_;
+    int fd_;   // the capture file, unlinked
     bool stopped_;
 };
 
