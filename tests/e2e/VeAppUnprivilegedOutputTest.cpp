@@ -13,14 +13,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <dirent.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -166,61 +163,15 @@ std::string OtherInput(const VeTestUnprivilegedConverter& user)
     return input;
 }
 
-// The process whose command line holds `argument`; 0 when none does.
-pid_t ProcessWithArgument(const std::string& argument)
-{
-    pid_t found = 0;
-    DIR* proc = opendir("/proc");
-    while (proc != nullptr && found == 0) {
-        const dirent* entry = readdir(proc);
-        if (entry == nullptr) break;
-        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-        if (pid <= 0) continue;
-        std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-        std::string word;
-        while (std::getline(file, word, '\0'))
-            if (word == argument) found = pid;
-    }
-    if (proc != nullptr) closedir(proc);
-    return found;
-}
-
-// Waits (20 s at most) for a process whose command line holds `argument` to be
-// stopped (state T); its id, or 0.
-pid_t StoppedProcessWithArgument(const std::string& argument)
-{
-    for (int tries = 0; tries < 20000; ++tries) {
-        const pid_t pid = ProcessWithArgument(argument);
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (pid != 0 && std::getline(stat, line) && line.find(") T ") != std::string::npos) return pid;
-        usleep(1000);
-    }
-    return 0;
-}
-
-// A run of the program on its own thread, joined when the object ends.
-class BackgroundRun
+// A run of the conversion on its own thread.
+class BackgroundRun : public VeTestBackgroundRun
 {
 public:
     BackgroundRun(const VeTestUnprivilegedConverter& user, const std::string& input, const std::string& output,
                   const std::vector<std::string>& faults = {})
-        : thread([this, &user, input, output, faults] { run = Convert(user, output, faults, input); })
+        : VeTestBackgroundRun([&user, input, output, faults] { return Convert(user, output, faults, input); })
     {
     }
-    ~BackgroundRun()
-    {
-        if (thread.joinable()) thread.join();
-    }
-    const VeTestRun& Result()
-    {
-        if (thread.joinable()) thread.join();
-        return run;
-    }
-
-private:
-    VeTestRun run;
-    std::thread thread;
 };
 }
 
@@ -441,12 +392,12 @@ TEST(VeAppUnprivilegedOutputTest, CopiesIntoOneOutputTakeTurns)
         const std::string second = OtherInput(user);
 
         BackgroundRun held(user, first, output, SignalInsideTheCopy(SIGSTOP));
-        const pid_t heldPid = StoppedProcessWithArgument(first);
+        const pid_t heldPid = VeTestStoppedProcessWithArgument(first);
         ASSERT_NE(heldPid, 0) << "the first run never stopped inside its copy";
         BackgroundRun waiting(user, second, output);
         pid_t waitingPid = 0;
         for (int tries = 0; tries < 20000 && waitingPid == 0; ++tries, usleep(1000))
-            waitingPid = ProcessWithArgument(second);
+            waitingPid = VeTestProcessWithArgument(second);
         const bool waits = waitingPid != 0 && VeTestWaitUntilBlockedIn(waitingPid, "lock_inode_wait");
         if (waits && terminated) {
             kill(waitingPid, SIGTERM);

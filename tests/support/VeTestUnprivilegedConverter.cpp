@@ -76,14 +76,23 @@ std::string VeTestUnprivilegedConverter::Folder(const std::string& name, mode_t 
 }
 
 VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args,
-                                           const std::vector<std::string>& faults) const
+                                           const std::vector<std::string>& faults,
+                                           const std::function<void()>& prepare) const
 {
     // The temporary folder first: a setting of the faults may name another.
     std::vector<std::string> settings = {"TMPDIR=" + TemporaryFolder()};
     settings.insert(settings.end(), faults.begin(), faults.end());
-    const VeTestEnv env = converter_.FaultEnv(settings, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
+    VeTestEnv env = converter_.FaultEnv(settings, Dir().File("bin/" + ProgramName(VE_TEST_FAULT_SHIM)));
+    env.prepare = prepare;
     std::vector<std::string> command = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
                                         "--clear-groups", "--", Dir().File("bin/" + ProgramName(VE_TEST_PROGRAM))};
     command.insert(command.end(), args.begin(), args.end());
     return VeTestRunProgram(k_setpriv, command, env, Dir().Path());
+}
+
+VeTestRun VeTestUnprivilegedConverter::RunAs(bool asRoot, const std::vector<std::string>& args,
+                                             const std::vector<std::string>& faults,
+                                             const std::function<void()>& prepare) const
+{
+    return asRoot ? converter_.RunWithFaults(args, faults, prepare) : Run(args, faults, prepare);
 }

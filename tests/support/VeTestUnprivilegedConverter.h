@@ -8,6 +8,7 @@
 
 #include "VeTestConverter.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,8 +35,14 @@ public:
 
     // Runs the program as nobody, with the fault library preloaded; the faults are
     // "NAME=value" settings of its environment (see tests/shim), which may also
-    // name another TMPDIR.
-    VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {}) const;
+    // name another TMPDIR. `prepare` runs in the child process, still root's,
+    // just before setpriv replaces it (the program then keeps its process id).
+    VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
+                  const std::function<void()>& prepare = {}) const;
+
+    // The same run as root (the fault library preloaded too) or as nobody.
+    VeTestRun RunAs(bool asRoot, const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
+                    const std::function<void()>& prepare = {}) const;
 
 private:
     VeTestConverter converter_;
