@@ -75,11 +75,13 @@ public:
     uid_t Attacker() const { return runner_ == k_root ? user_.Uid() : k_stranger; }
     const VeTestUnprivilegedConverter& User() const { return user_; }
 
-    // A folder of the work folder with that mode, owner and group.
+    // A folder of the work folder with that mode and owner; its group is the
+    // owner's, or nobody's for a set-group-ID folder (a group that the user
+    // nobody and others are in).
     std::string Folder(const std::string& name, mode_t mode, uid_t owner) const
     {
         const std::string path = user_.Folder(name, 0700);
-        EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
+        EXPECT_EQ(chown(path.c_str(), owner, (mode & S_ISGID) != 0 ? user_.Gid() : owner), 0);
         EXPECT_EQ(chmod(path.c_str(), mode), 0);
         return path;
     }
@@ -208,7 +210,7 @@ struct LinkCase
 const LinkCase k_linkCases[] = {
     {"another user's link in a sticky folder anyone may write", 01777, false, k_anotherUser, false},
     {"another user's link in a folder anyone may write", 0777, false, k_anotherUser, false},
-    {"another user's link in a group folder", 02775, true, k_anotherUser, false},
+    {"another group member's link in a group folder", 02775, true, k_anotherUser, false},
     {"another user's link in a third user's folder anyone may write", 0777, true, k_anotherUser, false},
     {"the run's own link in a sticky folder", 01777, false, k_runnersOwn, true},
     {"the folder owner's link in a sticky folder", 01777, true, k_foldersOwner, true},

@@ -16,18 +16,24 @@
 
 namespace
 {
+// A user of the machine that is neither root nor nobody, whose group holds a
+// set-group-ID folder.
+const gid_t k_otherGroup = 1234;
+
 struct DefaultAcl
 {
     const char* what;
     const char* text;   // the folder's default ACL; none when null
     mode_t umask;       // the umask of the runs and of the file they are compared with
+    bool setGroupId;    // a set-group-ID folder of another group, else of the user's
 };
 
 const DefaultAcl k_defaultAcls[] = {
-    {"others get nothing", "u::rwx,g::rwx,o::---", 022},
-    {"the group may write", "u::rwx,g::rwx,o::r-x", 022},
-    {"a named user, under a mask", "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::---", 022},
-    {"no default ACL, a umask that lets the group write", nullptr, 002},
+    {"others get nothing", "u::rwx,g::rwx,o::---", 022, false},
+    {"the group may write", "u::rwx,g::rwx,o::r-x", 022, false},
+    {"a named user, under a mask", "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::---", 022, false},
+    {"a set-group-ID folder of another group", "u::rwx,g::rwx,o::---", 022, true},
+    {"no default ACL, a umask that lets the group write", nullptr, 002, false},
 };
 
 // Sets the process's umask for the life of the object (the runs inherit it).
@@ -55,28 +61,35 @@ struct Hidden
     std::string acl;
 };
 
+// The hidden entries beside the output, and what the hidden folders hold.
 std::vector<Hidden> HiddenEntries(const std::string& folder)
 {
     std::vector<Hidden> entries;
     for (const std::string& entry : VeTestHiddenEntries(folder)) {
         const std::string path = folder + "/" + entry;
         entries.push_back({path, VeTestStatus(path, false), VeTestAcl(path)});
+        if (!S_ISDIR(entries.back().status.st_mode)) continue;
+        for (const std::string& inner : VeTestFolderEntries(path))
+            entries.push_back({path + "/" + inner, VeTestStatus(path + "/" + inner, false),
+                               VeTestAcl(path + "/" + inner)});
     }
     return entries;
 }
 
 // The hidden entries grant no one anything that the finished file does not:
-// a folder grants nothing to the group or others (its group bits are its
-// ACL's mask, which bounds its named entries), so that what it holds is the
-// user's alone; a file reachable from the output's folder grants no more than
-// the finished file's mode.
-void ExpectGrantNoMoreThan(const std::vector<Hidden>& hidden, mode_t finished)
+// a folder is the user's and grants nothing to the group or others (its group
+// bits are its ACL's mask, which bounds its named entries), and a file grants
+// no more than the finished file's mode.
+void ExpectGrantNoMoreThan(const std::vector<Hidden>& hidden, const struct stat& finished)
 {
     EXPECT_FALSE(hidden.empty()) << "no temporary file beside the output while it is written";
     for (const Hidden& entry : hidden) {
-        const mode_t extra = S_ISDIR(entry.status.st_mode) ? entry.status.st_mode & 077
-                                                            : entry.status.st_mode & 0777 & ~finished;
-        EXPECT_EQ(extra, 0u) << entry.path << " " << entry.acl;
+        if (S_ISDIR(entry.status.st_mode)) {
+            EXPECT_EQ(entry.status.st_uid, finished.st_uid) << entry.path;
+            EXPECT_EQ(entry.status.st_mode & 077, 0u) << entry.path << " " << entry.acl;
+        } else {
+            EXPECT_EQ(entry.status.st_mode & 0777 & ~finished.st_mode, 0u) << entry.path << " " << entry.acl;
+        }
     }
 }
 }
@@ -96,8 +109,9 @@ TEST_P(VeAppOutputDefaultAclTest, NewOutputGetsWhatAFileTheUserCreatesThereGets)
         VeTestUnprivilegedConverter user;
         const uid_t uid = asRoot ? 0 : user.Uid();
         const gid_t gid = asRoot ? 0 : user.Gid();
-        const std::string folder = user.Folder("shared", 0770, uid);
-        ASSERT_EQ(chown(folder.c_str(), uid, gid), 0);
+        const std::string folder = user.Folder("shared", 0700, uid);
+        ASSERT_EQ(chown(folder.c_str(), uid, acl.setGroupId ? k_otherGroup : gid), 0);
+        ASSERT_EQ(chmod(folder.c_str(), acl.setGroupId ? 02770 : 0770), 0);
         const Umask mask(acl.umask);
         if (acl.text != nullptr && !VeTestSetAcl(folder, acl.text, true)) {
             std::cout << "skipped: the file system takes no ACL\n";
@@ -127,7 +141,7 @@ TEST_P(VeAppOutputDefaultAclTest, NewOutputGetsWhatAFileTheUserCreatesThereGets)
         EXPECT_EQ(VeTestAcl(output), VeTestAcl(reference));
         EXPECT_EQ(status.st_uid, expected.st_uid);
         EXPECT_EQ(status.st_gid, expected.st_gid);
-        ExpectGrantNoMoreThan(whileWritten, status.st_mode);
+        ExpectGrantNoMoreThan(whileWritten, status);
         EXPECT_EQ(VeTestHiddenEntries(folder), std::vector<std::string>{});
     }
 }
