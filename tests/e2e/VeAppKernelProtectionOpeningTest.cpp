@@ -28,10 +28,8 @@
 
 namespace
 {
-// Users of the machine that are neither root nor nobody: the owner of shared
-// folders, and a user who may write in them too.
+// A user of the machine that is neither root nor nobody, the owner of shared folders.
 const uid_t k_folderOwner = 1234;
-const uid_t k_stranger = 1235;
 const char* const k_victimContent = "a file that only its owner may change\n";
 // How far ahead the report's coming names are taken: the run starts well within it.
 const long long k_plantedMilliseconds = 3000;
@@ -60,68 +58,6 @@ std::string KindName(Kind kind) { return kind == k_output ? "Output" : kind == k
     const VeTestKernelSettings settings(set);                                                                          \
     ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
     SCOPED_TRACE("kernel settings " + settings.InForce().Text())
-
-// Runs of the program as root or as nobody from a work folder of their own,
-// with the report folder and the log that the test names.
-class Runs
-{
-public:
-    explicit Runs(Runner runner) : runner_(runner) {}
-
-    uid_t Uid() const { return runner_ == k_root ? 0 : user_.Uid(); }
-    gid_t Gid() const { return runner_ == k_root ? 0 : user_.Gid(); }
-    // Another user than the runner, the folder's owner and root: nobody for
-    // root's runs, a user of the machine for nobody's.
-    uid_t Attacker() const { return runner_ == k_root ? user_.Uid() : k_stranger; }
-    const VeTestUnprivilegedConverter& User() const { return user_; }
-
-    // A folder of the work folder with that mode and owner; its group is the
-    // owner's, or nobody's for a set-group-ID folder (a group that the user
-    // nobody and others are in).
-    std::string Folder(const std::string& name, mode_t mode, uid_t owner) const
-    {
-        const std::string path = user_.Folder(name, 0700);
-        EXPECT_EQ(chown(path.c_str(), owner, (mode & S_ISGID) != 0 ? user_.Gid() : owner), 0);
-        EXPECT_EQ(chmod(path.c_str(), mode), 0);
-        return path;
-    }
-    // A file of the work folder with that content, owner and mode.
-    std::string File(const std::string& name, const std::string& content, uid_t owner, mode_t mode) const
-    {
-        const std::string path = user_.Dir().Write(name, content);
-        EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
-        EXPECT_EQ(chmod(path.c_str(), mode), 0);
-        return path;
-    }
-
-    // Names the report folder and the log in the configuration.
-    void Configure(const std::string& reports, const std::string& log) const
-    {
-        const std::string conf = user_.Dir().Write(
-            "velmoran.conf", VeTestConverter::ConfText(user_.Dir().File("cat"), reports, log));
-        chmod(conf.c_str(), 0644);
-    }
-
-    VeTestRun Convert(const std::string& output, const std::vector<std::string>& faults = {},
-                      const std::string& input = "") const
-    {
-        return Run({user_.Example("oceansites_parameters.par"),
-                    input.empty() ? user_.Example("medatlas_timeseries.txt") : input, output},
-                   faults);
-    }
-    // A run that fails at once, after its start-up: an argument too many (error 15808).
-    VeTestRun Fail(const std::function<void()>& prepare = {}) const { return Run({"a", "b", "c", "-extra"}, {}, prepare); }
-
-    VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
-                  const std::function<void()>& prepare = {}) const
-    {
-        return user_.RunAs(runner_ == k_root, args, faults, prepare);
-    }
-
-private:
-    Runner runner_;
-    VeTestUnprivilegedConverter user_;
-};
 
 // A symbolic link `link` to `target`, of the given owner.
 void OwnedLink(const std::string& target, const std::string& link, uid_t owner)
@@ -218,7 +154,7 @@ const LinkCase k_linkCases[] = {
     {"the folder owner's link in a folder others may not write", 0755, true, k_foldersOwner, true},
 };
 
-uid_t LinkOwnerUid(const Runs& runs, const LinkCase& c)
+uid_t LinkOwnerUid(const VeTestRuns& runs, const LinkCase& c)
 {
     switch (c.linkOwner) {
     case k_runnersOwn: return runs.Uid();
@@ -258,7 +194,7 @@ namespace
 // A link planted at the name of a file that the run opens, and what it names.
 struct PlantedLink
 {
-    const Runs& runs;
+    const VeTestRuns& runs;
     std::string folder;   // the folder that holds the link
     std::string target;   // the file the link names
     std::string before;   // its content ("" for a missing file)
@@ -344,7 +280,7 @@ TEST_P(VeAppKernelProtectionLinkRuleTest, LinkAtTheFilesNameIsFollowedOnlyWhenTh
         for (const bool missingTarget : {false, true}) {
             if (missingTarget && (kind != k_log || c.followed)) continue;
             SCOPED_TRACE(std::string(c.what) + (missingTarget ? ", naming a missing file" : ""));
-            const Runs runs(std::get<1>(GetParam()));
+            const VeTestRuns runs(std::get<1>(GetParam()) == k_root);
             runs.Folder("data", 0755, runs.Uid());
             const PlantedLink planted = {
                 runs,
@@ -383,7 +319,7 @@ TEST_P(VeAppKernelProtectionReportNameTest, FileAtTheReportsNameIsLeftAsItIs)
     const char* const planted = "planted by another user\n";
     for (const mode_t folderMode : {01777, 0777}) {
         SCOPED_TRACE(Octal(folderMode));
-        const Runs runs(k_root);
+        const VeTestRuns runs(true);
         const std::string folder = runs.Folder("shared", folderMode, 0);
         const std::string log = runs.User().Converter().LogPath();
         runs.Configure(folder, log);
@@ -418,7 +354,7 @@ class VeAppKernelProtectionLogOpeningTest : public testing::TestWithParam<VeTest
 // before its first record).
 void ExpectSwappedLinkRefused(mode_t folderMode)
 {
-    const Runs runs(k_root);
+    const VeTestRuns runs(true);
     const std::string folder = runs.Folder("shared", folderMode, 0);
     runs.Folder("data", 0755, 0);
     const std::string victim = runs.File("data/passwd", k_victimContent, 0, 0644);
@@ -455,7 +391,7 @@ void ExpectSwappedLinkRefused(mode_t folderMode)
 // reading and never reads, and its buffer is full.
 void ExpectFifoRefused(bool reader)
 {
-    const Runs runs(k_root);
+    const VeTestRuns runs(true);
     const std::string fifo = runs.Folder("shared", 01777, 0) + "/run.log";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
     ASSERT_EQ(chown(fifo.c_str(), runs.Attacker(), runs.Attacker()), 0);
