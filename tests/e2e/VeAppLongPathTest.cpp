@@ -7,6 +7,7 @@
 #include "VeTestUnprivilegedConverter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,7 +112,9 @@ TEST(VeAppLongPathTest, TemporaryFolderTooLongIsTheOpeningsError)
         ASSERT_FALSE(records.empty()) << run.err;
         EXPECT_EQ(records[0].number, 102);
         EXPECT_EQ(records[0].errnoValue, ENAMETOOLONG);
-        EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+        // Looked for as text: the report's error line holds the long path, too
+        // long a line for the regular expressions of VeTestReportValue.
+        EXPECT_NE(run.out.find("\n    <status>ko</status>\n"), std::string::npos) << run.out.substr(0, 1000);
         EXPECT_EQ(VeTestReadFile(output), k_previous);
         EXPECT_EQ(VeTestStatus(output).st_ino, inode);
         EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("shared")), std::vector<std::string>{});
@@ -131,17 +134,21 @@ TEST(VeAppLongPathTest, OutputPathNearTheLimitIsConvertedAndNothingElseTouched)
     ASSERT_EQ(output.size(), 4089u);
     const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (const char letter : letters) converter.Dir().Write(std::string(1, letter), "planted");
+    converter.Dir().Write("run.log", "");   // the log, which a run creates when it is missing
     std::vector<std::string> before = VeTestFolderEntries(converter.Dir().Path());
     std::sort(before.begin(), before.end());
 
     const VeTestRun run =
         converter.Run({VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), output});
     EXPECT_EQ(run.status, 0) << run.err << converter.Log();
+    EXPECT_EQ(converter.Log(), "");
     EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
     EXPECT_EQ(VeTestReadFile(output).compare(0, 3, "CDF"), 0);
     std::vector<std::string> after = VeTestFolderEntries(converter.Dir().Path());
     std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before);
+    std::vector<std::string> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changed));
+    EXPECT_EQ(changed, std::vector<std::string>{}) << "entries of the working folder made or removed";
     for (const char letter : letters) {
         EXPECT_EQ(VeTestReadFile(converter.Dir().File(std::string(1, letter))), "planted") << letter;
     }
