@@ -20,49 +20,23 @@ const char* const k_earlierRecords = "records of earlier runs\n";
 
 enum Runner { k_root, k_nobody };
 
-// Runs of the program as root or as nobody, from a work folder that nobody may
-// read, with the log that the test names.
-class LogRuns
+// Runs of the program as root or as nobody, with the log that the test names,
+// in a folder that every user may write (mode 1777), as /tmp.
+class LogRuns : public VeTestRuns
 {
 public:
-    explicit LogRuns(Runner runner) : runner_(runner), output_(user_.Folder("out", 0777) + "/out.nc") {}
-
-    // A folder of the work folder that every user may write, as /tmp.
-    std::string SharedFolder() const { return user_.Folder("shared", 01777); }
-    // A file of that folder with the content, of the owner and mode given.
-    std::string SharedFile(const std::string& name, const std::string& content, uid_t owner, mode_t mode) const
+    explicit LogRuns(Runner runner)
+        : VeTestRuns(runner == k_root), shared_(Folder("shared", 01777, 0)), output_(Folder("out", 0777, 0) + "/out.nc")
     {
-        SharedFolder();
-        const std::string path = user_.Dir().Write("shared/" + name, content);
-        EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
-        EXPECT_EQ(chmod(path.c_str(), mode), 0);
-        return path;
     }
 
+    const std::string& SharedFolder() const { return shared_; }
     // Names the log in the configuration.
-    void UseLog(const std::string& log) const
-    {
-        const VeTestConverter& converter = user_.Converter();
-        const std::string conf = user_.Dir().Write(
-            "velmoran.conf", VeTestConverter::ConfText(user_.Dir().File("cat"), converter.ReportDir(), log));
-        chmod(conf.c_str(), 0644);
-    }
-
-    VeTestRun Convert() const { return Run({user_.Example("oceansites_parameters.par"),
-                                            user_.Example("medatlas_timeseries.txt"), output_}); }
-    // A run that fails at once: an argument too many (error 15808).
-    VeTestRun Fail() const { return Run({"a", "b", "c", "-extra"}); }
-
-    uid_t Uid() const { return runner_ == k_root ? 0 : user_.Uid(); }
+    void UseLog(const std::string& log) const { Configure(User().Converter().ReportDir(), log); }
+    VeTestRun Convert() const { return VeTestRuns::Convert(output_); }
 
 private:
-    VeTestRun Run(const std::vector<std::string>& args) const
-    {
-        return runner_ == k_root ? user_.Converter().Run(args) : user_.Run(args);
-    }
-
-    Runner runner_;
-    VeTestUnprivilegedConverter user_;
+    std::string shared_;
     std::string output_;
 };
 
@@ -115,7 +89,7 @@ TEST_P(VeAppKernelProtectionLogTest, AnotherUsersLogInASharedFolderIsUsed)
     SCOPED_TRACE("kernel settings " + settings.InForce().Text());
 
     const LogRuns runs(std::get<1>(GetParam()));
-    const std::string log = runs.SharedFile("run.log", k_earlierRecords, k_otherUser, 0666);
+    const std::string log = runs.File("shared/run.log", k_earlierRecords, k_otherUser, 0666);
     runs.UseLog(log);
 
     ExpectLogUsed(runs, log, k_earlierRecords);

@@ -1,8 +1,8 @@
-// Outputs in folders that every user may write (mode 1777, as /tmp): a link
-// that another user planted there is never followed, whatever the kernel's own
-// rule for such links says, and root replaces another user's output there
-// although the kernel's protection of such files is on. Runs at the machine's
-// settings and at the other usual set.
+// Outputs in folders that every user may write (mode 1777, as /tmp, or 0777):
+// a link that another user planted there is never followed, whatever the
+// kernel's own rule for such links says, and root replaces another user's
+// output there although the kernel's protection of such files is on. Runs at
+// the machine's settings and at the other usual set.
 #include "VeTestKernelSettings.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
@@ -67,52 +67,54 @@ void ExpectWritten(const VeTestUnprivilegedConverter& user, const VeTestRun& run
 }
 }
 
-// Another user's link in the shared folder is refused where the output is
-// opened (102, Errno 13) before anything is written, whatever it names: a file
-// of root's, a FIFO (otherwise error 223), the run's own log (otherwise error
-// 15820). The link and what it names stay as they were.
+// Another user's link in the shared folder, sticky or not, is refused where
+// the output is opened (102, Errno 13) before anything is written, whatever it
+// names: a file of root's, a FIFO (otherwise error 223), the run's own log
+// (otherwise error 15820). The link and what it names stay as they were.
 TEST_P(VeAppKernelProtectionOutputTest, LinkPlantedByAnotherUserIsNotFollowed)
 {
     VE_APPLY_KERNEL_SETTINGS(GetParam());
     enum Target { k_file, k_fifo, k_log };
-    for (const Target target : {k_file, k_fifo, k_log}) {
-        SCOPED_TRACE(target == k_file ? "root's file" : target == k_fifo ? "a FIFO" : "the log");
-        VeTestUnprivilegedConverter user;
-        user.Folder("shared", 01777);
-        user.Folder("etc", 0755);
-        std::string named = user.Converter().LogPath();
-        if (target == k_file) named = OwnedFile(user, "etc/important", 0, 0644);
-        if (target == k_fifo) {
-            named = user.Dir().File("etc/fifo");
-            ASSERT_EQ(mkfifo(named.c_str(), 0666), 0);
-        }
-        const std::string before = target == k_fifo ? "" : VeTestReadFile(named);
-        const std::string output = user.Dir().File("shared/out.nc");
-        OwnedLink(named, output, k_otherUser);
+    for (const mode_t folderMode : {01777, 0777}) {
+        for (const Target target : {k_file, k_fifo, k_log}) {
+            SCOPED_TRACE(std::string(folderMode == 01777 ? "sticky folder, " : "folder anyone may write, ") +
+                         (target == k_file ? "root's file" : target == k_fifo ? "a FIFO" : "the log"));
+            VeTestUnprivilegedConverter user;
+            user.Folder("shared", folderMode);
+            user.Folder("etc", 0755);
+            std::string named = user.Converter().LogPath();
+            if (target == k_file) named = OwnedFile(user, "etc/important", 0, 0644);
+            if (target == k_fifo) {
+                named = user.Dir().File("etc/fifo");
+                ASSERT_EQ(mkfifo(named.c_str(), 0666), 0);
+            }
+            const std::string before = target == k_fifo ? "" : VeTestReadFile(named);
+            const std::string output = user.Dir().File("shared/out.nc");
+            OwnedLink(named, output, k_otherUser);
 
-        const VeTestRun run = Convert(user, true, output);
-        EXPECT_EQ(run.status, 255) << run.err;
-        const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
-        ASSERT_FALSE(records.empty()) << run.err;
-        EXPECT_EQ(records[0].number, 102);
-        EXPECT_EQ(records[0].errnoValue, EACCES);
-        EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
-        EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
-        EXPECT_TRUE(S_ISLNK(VeTestStatus(output, false).st_mode));
-        if (target == k_fifo) {
-            EXPECT_TRUE(S_ISFIFO(VeTestStatus(named).st_mode));
-        } else if (target == k_file) {
-            EXPECT_EQ(VeTestReadFile(named), before);
+            const VeTestRun run = Convert(user, true, output);
+            EXPECT_EQ(run.status, 255) << run.err;
+            const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+            ASSERT_FALSE(records.empty()) << run.err;
+            EXPECT_EQ(records[0].number, 102);
+            EXPECT_EQ(records[0].errnoValue, EACCES);
+            EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
+            EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+            EXPECT_TRUE(S_ISLNK(VeTestStatus(output, false).st_mode));
+            if (target == k_fifo) {
+                EXPECT_TRUE(S_ISFIFO(VeTestStatus(named).st_mode));
+            } else if (target == k_file) {
+                EXPECT_EQ(VeTestReadFile(named), before);
+            }
+            EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("shared")), std::vector<std::string>{});
+            EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("etc")), std::vector<std::string>{});
         }
-        EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("shared")), std::vector<std::string>{});
-        EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("etc")), std::vector<std::string>{});
     }
 }
 
-// The links the rule lets through: the run's own link in the shared folder, one
-// of the folder's owner, and another user's link in a folder without the
-// sticky bit. The file each names is the one written.
-TEST_P(VeAppKernelProtectionOutputTest, OwnLinksAndLinksElsewhereAreFollowed)
+// The links the rule lets through: the run's own link in the shared folder and
+// one of the folder's owner. The file each names is the one written.
+TEST_P(VeAppKernelProtectionOutputTest, OwnLinksAndTheFolderOwnersAreFollowed)
 {
     VE_APPLY_KERNEL_SETTINGS(GetParam());
     const struct
@@ -126,7 +128,6 @@ TEST_P(VeAppKernelProtectionOutputTest, OwnLinksAndLinksElsewhereAreFollowed)
         {"root's own link in a sticky folder", true, 01777, 0, 0},
         {"nobody's own link in a sticky folder", false, 01777, 0, 0},
         {"the sticky folder's owner's link", true, 01777, k_otherUser, k_otherUser},
-        {"another user's link in a folder anyone may write", true, 0777, 0, k_otherUser},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -187,4 +188,31 @@ std::string VeTestUserProcess::Stop()
         pid_ = -1;
     }
     return returned_;
+}
+
+std::function<void()> VeTestKillAfter(int seconds)
+{
+    return [seconds] {
+        // Called in the child just before the program replaces it: the watcher
+        // is the program's own child, and ends as soon as the program has ended
+        // (it then has another parent).
+        const pid_t program = getpid();
+        if (fork() != 0) return;
+        for (long waited = 0; waited < seconds * 100L; ++waited) {
+            if (getppid() != program) _exit(0);
+            usleep(10000);
+        }
+        kill(program, SIGKILL);
+        _exit(0);
+    };
+}
+
+bool VeTestCreateFileAs(uid_t uid, gid_t gid, const std::string& path, mode_t mode)
+{
+    const VeTestRun run = VeTestRunInChild([&] {
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) _exit(2);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        _exit(fd >= 0 && close(fd) == 0 ? 0 : 1);
+    });
+    return run.status == 0;
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 
 // Runs the body in a forked child with standard output and standard error
 // captured; the child ends with status 0 after the body (or with the status
@@ -77,5 +78,15 @@ private:
     int result_;
     std::string returned_;
 };
+
+// A VeTestEnv::prepare that bounds the program's run in time: a watcher
+// process kills it (SIGKILL, exit status 128 + 9) when it still runs after
+// `seconds`, so that a run that blocks fails its test instead of holding it.
+std::function<void()> VeTestKillAfter(int seconds);
+
+// Creates a file as the given user would (a child process of that user's
+// calls open(O_CREAT | O_EXCL) with the mode, under the umask in force);
+// false when it could not.
+bool VeTestCreateFileAs(uid_t uid, gid_t gid, const std::string& path, mode_t mode);
 
 #endif

@@ -3,6 +3,7 @@
 #include "VeTestNetCdf.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,4 +104,55 @@ std::vector<std::string> VeTestUnprivilegedConverter::AsUser(const std::string& 
                                         "--regid=" + std::to_string(gid_), "--clear-groups", "--", program};
     command.insert(command.end(), args.begin(), args.end());
     return command;
+}
+
+VeTestRun VeTestUnprivilegedConverter::RunAs(bool asRoot, const std::vector<std::string>& args,
+                                             const std::vector<std::string>& faults,
+                                             const std::function<void()>& prepare) const
+{
+    return asRoot ? converter_.RunWithFaults(args, faults, prepare) : Run(args, faults, prepare);
+}
+
+uid_t VeTestRuns::Attacker() const { return asRoot_ ? user_.Uid() : 1235; }
+
+std::string VeTestRuns::Folder(const std::string& name, mode_t mode, uid_t owner) const
+{
+    const std::string path = user_.Folder(name, 0700);
+    EXPECT_EQ(chown(path.c_str(), owner, (mode & S_ISGID) != 0 ? user_.Gid() : owner), 0) << path;
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+    return path;
+}
+
+std::string VeTestRuns::File(const std::string& name, const std::string& content, uid_t owner, mode_t mode) const
+{
+    const std::string path = user_.Dir().Write(name, content);
+    EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+    return path;
+}
+
+void VeTestRuns::Configure(const std::string& reports, const std::string& log) const
+{
+    const std::string conf =
+        user_.Dir().Write("velmoran.conf", VeTestConverter::ConfText(user_.Dir().File("cat"), reports, log));
+    chmod(conf.c_str(), 0644);
+}
+
+VeTestRun VeTestRuns::Convert(const std::string& output, const std::vector<std::string>& faults,
+                              const std::string& input) const
+{
+    return Run({user_.Example("oceansites_parameters.par"),
+                input.empty() ? user_.Example("medatlas_timeseries.txt") : input, output},
+               faults);
+}
+
+VeTestRun VeTestRuns::Fail(const std::function<void()>& prepare) const
+{
+    return Run({"a", "b", "c", "-extra"}, {}, prepare);
+}
+
+VeTestRun VeTestRuns::Run(const std::vector<std::string>& args, const std::vector<std::string>& faults,
+                          const std::function<void()>& prepare) const
+{
+    return user_.RunAs(asRoot_, args, faults, prepare);
 }

@@ -46,6 +46,10 @@ public:
     VeTestRun Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
                   const std::function<void()>& prepare = {}) const;
 
+    // The same run as root (the fault library preloaded too) or as nobody.
+    VeTestRun RunAs(bool asRoot, const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
+                    const std::function<void()>& prepare = {}) const;
+
 private:
     // The command that runs `program` with its arguments as nobody (setpriv's).
     std::vector<std::string> AsUser(const std::string& program, const std::vector<std::string>& args) const;
@@ -53,6 +57,45 @@ private:
     VeTestConverter converter_;
     uid_t uid_;
     gid_t gid_;
+};
+
+// Runs of the program as root or as nobody (as the test chooses) from a work
+// folder of their own, with the report folder and the log that the test names
+// and folders and files of the owners it gives, as tests of shared folders
+// need them.
+class VeTestRuns
+{
+public:
+    explicit VeTestRuns(bool asRoot) : asRoot_(asRoot) {}
+
+    const VeTestUnprivilegedConverter& User() const { return user_; }
+    // The runner's user id.
+    uid_t Uid() const { return asRoot_ ? 0 : user_.Uid(); }
+    // Another user than the runner and root, who may plant files in shared
+    // folders: nobody for root's runs, a user of the machine (1235) for nobody's.
+    uid_t Attacker() const;
+
+    // A folder of the work folder with that mode and owner; its group is the
+    // owner's, or nobody's for a set-group-ID folder (a group that nobody and
+    // others are in).
+    std::string Folder(const std::string& name, mode_t mode, uid_t owner) const;
+    // A file of the work folder with that content, owner (and group) and mode.
+    std::string File(const std::string& name, const std::string& content, uid_t owner, mode_t mode) const;
+    // Names the report folder and the log in the configuration.
+    void Configure(const std::string& reports, const std::string& log) const;
+
+    // Converts the example (or the input given) into the output.
+    VeTestRun Convert(const std::string& output, const std::vector<std::string>& faults = {},
+                      const std::string& input = "") const;
+    // A run that fails at once after its start-up: an argument too many (error
+    // 15808, twice in the log).
+    VeTestRun Fail(const std::function<void()>& prepare = {}) const;
+    VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
+                  const std::function<void()>& prepare = {}) const;
+
+private:
+    bool asRoot_;
+    VeTestUnprivilegedConverter user_;
 };
 
 #endif

@@ -1,0 +1,445 @@
+// Files that the run opens by name (the output, the log, the report) in folders
+// that other users may write, and what other users plant there. A symbolic
+// link at the very name of such a file is followed only when it is the run's
+// own, the folder owner's or root's, in every folder and whatever
+// fs.protected_symlinks says; any other link is refused with Errno 13, and
+// neither it nor the file it names is touched. A FIFO as the log is refused at
+// start-up without blocking. Runs as root and as the user nobody, at the
+// machine's settings and at the other usual set; what another user plants is
+// planted as theirs (chown, lchown).
+#include "VeTestChild.h"
+#include "VeTestKernelSettings.h"
+#include "VeTestMedatlas.h"
+#include "VeTestNetCdf.h"
+#include "VeTestRecordDetail.h"
+#include "VeTestRunReport.h"
+#include "VeTestUnprivilegedConverter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <tuple>
+#include <unistd.h>
+
+namespace
+{
+// A user of the machine that is neither root nor nobody, the owner of shared folders.
+const uid_t k_folderOwner = 1234;
+const char* const k_victimContent = "a file that only its owner may change\n";
+// How far ahead the report's coming names are taken: the run starts well within it.
+const long long k_plantedMilliseconds = 3000;
+
+using Numbers = std::vector<std::pair<int, int>>;
+
+enum Runner { k_root, k_nobody };
+enum Kind { k_output, k_log, k_report };
+// Whose the planted link is.
+enum LinkOwner { k_runnersOwn, k_foldersOwner, k_rootsLink, k_anotherUser };
+
+std::string Octal(mode_t mode)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "folder mode %04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+std::string RunnerName(Runner runner) { return runner == k_root ? "Root" : "Nobody"; }
+std::string KindName(Kind kind) { return kind == k_output ? "Output" : kind == k_log ? "Log" : "Report"; }
+
+#define VE_APPLY_KERNEL_SETTINGS(set)                                                                                  \
+    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
+        GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();        \
+    VE_SKIP_UNLESS_KERNEL_SETTINGS(set);                                                                               \
+    const VeTestKernelSettings settings(set);                                                                          \
+    ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
+    SCOPED_TRACE("kernel settings " + settings.InForce().Text())
+
+// A symbolic link `link` to `target`, of the given owner.
+void OwnedLink(const std::string& target, const std::string& link, uid_t owner)
+{
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << link;
+}
+
+// The names that a report started by this process in the next
+// k_plantedMilliseconds takes in the folder: <folder>/<program's base
+// name>.<UTC time to the second><milliseconds>.<process id>.xml.
+std::vector<std::string> ComingReportNames(const std::string& folder)
+{
+    std::string base = std::string(VE_TEST_PROGRAM).substr(std::string(VE_TEST_PROGRAM).rfind('/') + 1);
+    base = base.substr(0, base.find('.'));
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const long long first = now.tv_sec * 1000LL + now.tv_usec / 1000;
+    std::vector<std::string> names;
+    for (long long at = first; at < first + k_plantedMilliseconds; ++at) {
+        const time_t seconds = static_cast<time_t>(at / 1000);
+        std::tm fields;
+        gmtime_r(&seconds, &fields);
+        char time[32];
+        std::strftime(time, sizeof time, "%Y%m%d%H%M%S", &fields);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%03lld.%ld.xml", time, at % 1000, static_cast<long>(getpid()));
+        names.push_back(folder + "/" + base + "." + name);
+    }
+    return names;
+}
+
+// A VeTestEnv::prepare that plants, in the child that becomes the program,
+// what `plant` makes at each of the report's coming names.
+std::function<void()> PlantAtComingReportNames(const std::string& folder,
+                                               const std::function<void(const std::string&)>& plant)
+{
+    return [folder, plant] {
+        for (const std::string& name : ComingReportNames(folder)) plant(name);
+    };
+}
+
+// The run failed at start-up as its report could not be created under one of
+// the names planted in the folder, with that system error, in the log.
+void ExpectReportRefused(const VeTestRun& run, const std::string& log, const std::string& folder,
+                         int errnoValue)
+{
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::string text = VeTestReadFile(log);
+    EXPECT_EQ(VeTestRecordNumbers(text), (Numbers{{4, 1103}, {4, 1104}, {1, 15803}})) << text << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(text);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].errnoValue, errnoValue);
+    const std::string prefix = VeTestErrorText(4, 1103) + folder + "/";
+    ASSERT_EQ(records[0].textAndDetail.compare(0, prefix.size(), prefix), 0) << records[0].textAndDetail;
+    const std::string path = records[0].textAndDetail.substr(VeTestErrorText(4, 1103).size());
+    struct stat status;
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << "the run took a name that was not planted: " << path;
+    EXPECT_EQ(run.out, "");
+}
+
+// Start-up failed as the log could not be opened, with that system error:
+// 301 (the log's name), 302, 15801 on standard error, and no report.
+void ExpectLogRefusedAtStartUp(const VeTestRun& run, const std::string& log, int errnoValue)
+{
+    EXPECT_EQ(run.status, 255) << (run.status == 128 + SIGKILL ? "blocked, killed after 15 s\n" : "") << run.err;
+    EXPECT_EQ(VeTestRecordNumbers(run.err), (Numbers{{4, 301}, {4, 302}, {1, 15801}, {1, 15803}})) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(run.err);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].errnoValue, errnoValue);
+    EXPECT_TRUE(VeTestHasDetail(records[0], log)) << records[0].textAndDetail;
+    EXPECT_EQ(run.out, "");
+}
+
+// The one case of the link rule: a link at the file's name, in a folder of
+// that mode and owner, of that owner.
+struct LinkCase
+{
+    const char* what;
+    mode_t folderMode;
+    bool foldersOwnerIsAnotherUser;   // else root's folder
+    LinkOwner linkOwner;
+    bool followed;
+};
+
+const LinkCase k_linkCases[] = {
+    {"another user's link in a sticky folder anyone may write", 01777, false, k_anotherUser, false},
+    {"another user's link in a folder anyone may write", 0777, false, k_anotherUser, false},
+    {"another group member's link in a group folder", 02775, true, k_anotherUser, false},
+    {"another user's link in a third user's folder anyone may write", 0777, true, k_anotherUser, false},
+    {"the run's own link in a sticky folder", 01777, false, k_runnersOwn, true},
+    {"the folder owner's link in a sticky folder", 01777, true, k_foldersOwner, true},
+    {"root's link in another user's sticky folder", 01777, true, k_rootsLink, true},
+    {"the folder owner's link in a folder others may not write", 0755, true, k_foldersOwner, true},
+};
+
+uid_t LinkOwnerUid(const VeTestRuns& runs, const LinkCase& c)
+{
+    switch (c.linkOwner) {
+    case k_runnersOwn: return runs.Uid();
+    case k_foldersOwner: return c.foldersOwnerIsAnotherUser ? k_folderOwner : 0;
+    case k_rootsLink: return 0;
+    case k_anotherUser: break;
+    }
+    return runs.Attacker();
+}
+
+class VeAppKernelProtectionLinkRuleTest : public testing::TestWithParam<std::tuple<VeTestKernelSettings::Set, Runner, Kind>>
+{
+};
+
+std::string LinkRuleName(const testing::TestParamInfo<VeAppKernelProtectionLinkRuleTest::ParamType>& info)
+{
+    return VeTestKernelSettings::Name(std::get<0>(info.param)) + RunnerName(std::get<1>(info.param)) +
+           KindName(std::get<2>(info.param));
+}
+
+// The link and what it names (when it names something) are as they were.
+void ExpectUntouched(const std::string& link, const std::string& target, const std::string& before)
+{
+    struct stat status;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0) << link;
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+    if (before.empty()) {
+        EXPECT_NE(lstat(target.c_str(), &status), 0) << target << " was created";
+    } else {
+        EXPECT_EQ(VeTestReadFile(target), before) << target;
+    }
+}
+}
+
+namespace
+{
+// A link planted at the name of a file that the run opens, and what it names.
+struct PlantedLink
+{
+    const VeTestRuns& runs;
+    std::string folder;   // the folder that holds the link
+    std::string target;   // the file the link names
+    std::string before;   // its content ("" for a missing file)
+    uid_t owner;          // the link's owner
+    bool followed;        // whether the rule lets the link through
+};
+
+// The output's link: refused, 102 with Errno 13 and "ko", nothing written
+// anywhere; let through, the file it names is the one written.
+void ExpectOutputThroughLink(const PlantedLink& p)
+{
+    const std::string output = p.folder + "/out.nc";
+    OwnedLink(p.target, output, p.owner);
+    const VeTestRun run = p.runs.Convert(output);
+    if (p.followed) {
+        EXPECT_EQ(run.status, 0) << run.err << p.runs.User().Converter().Log();
+        EXPECT_EQ(VeTestReadFile(p.target).compare(0, 3, "CDF"), 0);
+        EXPECT_EQ(VeTestStatus(p.target).st_uid, p.runs.Uid());
+        EXPECT_TRUE(S_ISLNK(VeTestStatus(output, false).st_mode));
+        return;
+    }
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+    const std::vector<VeTestRecord> records = VeTestParseRecords(p.runs.User().Converter().Log());
+    ASSERT_FALSE(records.empty()) << run.err;
+    EXPECT_EQ(records[0].number, 102);
+    EXPECT_EQ(records[0].errnoValue, EACCES);
+    EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
+    ExpectUntouched(output, p.target, p.before);
+    EXPECT_EQ(VeTestHiddenEntries(p.folder), std::vector<std::string>{});
+    EXPECT_EQ(VeTestHiddenEntries(p.target.substr(0, p.target.rfind('/'))), std::vector<std::string>{});
+}
+
+// The log's link: refused, start-up fails with 301 (its name, Errno 13), 302,
+// 15801 on standard error, and no file is created or appended to; let
+// through, the failing run's records go to the file it names.
+void ExpectLogThroughLink(const PlantedLink& p)
+{
+    const std::string named = p.folder + "/run.log";
+    OwnedLink(p.target, named, p.owner);
+    p.runs.Configure(p.runs.User().Converter().ReportDir(), named);
+    const VeTestRun run = p.runs.Fail();
+    EXPECT_EQ(run.status, 255) << run.err;
+    if (p.followed) {
+        const std::string text = VeTestReadFile(p.target);
+        ASSERT_EQ(text.compare(0, p.before.size(), p.before), 0) << text;
+        EXPECT_EQ(VeTestRecordNumbers(text.substr(p.before.size())), (Numbers{{1, 15808}, {1, 15808}}))
+            << text << run.err;
+        return;
+    }
+    ExpectLogRefusedAtStartUp(run, named, EACCES);
+    ExpectUntouched(named, p.target, p.before);
+}
+
+// Links at every name the report may take: it is created exclusively, so that
+// no link is followed: 1103 with Errno 13 for a refused link, 17 for one the
+// rule lets through; the file the links name is not written.
+void ExpectReportThroughLink(const PlantedLink& p)
+{
+    const std::string log = p.runs.User().Converter().LogPath();
+    p.runs.Configure(p.folder, log);
+    const VeTestRun run = p.runs.Fail(PlantAtComingReportNames(p.folder, [&p](const std::string& name) {
+        if (symlink(p.target.c_str(), name.c_str()) != 0 || lchown(name.c_str(), p.owner, p.owner) != 0) _exit(125);
+    }));
+    ExpectReportRefused(run, log, p.folder, p.followed ? EEXIST : EACCES);
+    EXPECT_EQ(VeTestReadFile(p.target), p.before);
+    for (const std::string& entry : VeTestFolderEntries(p.folder)) {
+        EXPECT_TRUE(S_ISLNK(VeTestStatus(p.folder + "/" + entry, false).st_mode)) << entry;
+    }
+}
+}
+
+// Each link of the table at the name of the output, of the log or of the
+// report. A refused one gives the opening's records with Errno 13 and touches
+// nothing; one let through names the run's own file. The file a refused link
+// names is one the runner may write (its own), as /etc/passwd is root's; for
+// the log also a missing file, as /etc/nologin.
+TEST_P(VeAppKernelProtectionLinkRuleTest, LinkAtTheFilesNameIsFollowedOnlyWhenTheRunsTheFoldersOrRoots)
+{
+    VE_APPLY_KERNEL_SETTINGS(std::get<0>(GetParam()));
+    const Kind kind = std::get<2>(GetParam());
+    for (const LinkCase& c : k_linkCases) {
+        for (const bool missingTarget : {false, true}) {
+            if (missingTarget && (kind != k_log || c.followed)) continue;
+            SCOPED_TRACE(std::string(c.what) + (missingTarget ? ", naming a missing file" : ""));
+            const VeTestRuns runs(std::get<1>(GetParam()) == k_root);
+            runs.Folder("data", 0755, runs.Uid());
+            const PlantedLink planted = {
+                runs,
+                runs.Folder("shared", c.folderMode, c.foldersOwnerIsAnotherUser ? k_folderOwner : 0),
+                missingTarget ? runs.User().Dir().File("data/nologin")
+                              : runs.File("data/victim", k_victimContent, runs.Uid(), 0644),
+                missingTarget ? "" : k_victimContent,
+                LinkOwnerUid(runs, c),
+                c.followed};
+            if (kind == k_output) ExpectOutputThroughLink(planted);
+            if (kind == k_log) ExpectLogThroughLink(planted);
+            if (kind == k_report) ExpectReportThroughLink(planted);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, VeAppKernelProtectionLinkRuleTest,
+                         testing::Combine(testing::ValuesIn(VeTestKernelSettings::Sets()),
+                                          testing::Values(k_root, k_nobody),
+                                          testing::Values(k_output, k_log, k_report)),
+                         LinkRuleName);
+
+namespace
+{
+class VeAppKernelProtectionReportNameTest : public testing::TestWithParam<VeTestKernelSettings::Set>
+{
+};
+}
+
+// Regular files already at every name the report may take, in the shared
+// report folders (sticky or not): the report is not created (1103 with Errno
+// 17, 1104, 15803 in the log), and no such file is truncated or written.
+TEST_P(VeAppKernelProtectionReportNameTest, FileAtTheReportsNameIsLeftAsItIs)
+{
+    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    const char* const planted = "planted by another user\n";
+    for (const mode_t folderMode : {01777, 0777}) {
+        SCOPED_TRACE(Octal(folderMode));
+        const VeTestRuns runs(true);
+        const std::string folder = runs.Folder("shared", folderMode, 0);
+        const std::string log = runs.User().Converter().LogPath();
+        runs.Configure(folder, log);
+        const uid_t owner = runs.Attacker();
+        const VeTestRun run = runs.Fail(PlantAtComingReportNames(folder, [&](const std::string& name) {
+            std::FILE* file = std::fopen(name.c_str(), "wx");
+            if (file == nullptr || std::fputs(planted, file) < 0 || std::fclose(file) != 0 ||
+                chown(name.c_str(), owner, owner) != 0 || chmod(name.c_str(), 0666) != 0)
+                _exit(125);
+        }));
+        ExpectReportRefused(run, log, folder, EEXIST);
+        const std::vector<std::string> entries = VeTestFolderEntries(folder);
+        EXPECT_EQ(entries.size(), static_cast<std::size_t>(k_plantedMilliseconds));
+        for (const std::string& entry : entries) {
+            ASSERT_EQ(VeTestReadFile(folder + "/" + entry), planted) << entry;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, VeAppKernelProtectionReportNameTest, testing::ValuesIn(VeTestKernelSettings::Sets()),
+                         VeTestKernelSettings::ParamName<testing::TestParamInfo<VeTestKernelSettings::Set>>);
+
+namespace
+{
+class VeAppKernelProtectionLogOpeningTest : public testing::TestWithParam<VeTestKernelSettings::Set>
+{
+};
+
+// Root's run with its log, a regular file in a shared folder of that mode,
+// swapped for another user's link to a file of root's while the run is held
+// by SIGSTOP (once its format check has read the input: after its start-up,
+// before its first record).
+void ExpectSwappedLinkRefused(mode_t folderMode)
+{
+    const VeTestRuns runs(true);
+    const std::string folder = runs.Folder("shared", folderMode, 0);
+    runs.Folder("data", 0755, 0);
+    const std::string victim = runs.File("data/passwd", k_victimContent, 0, 0644);
+    const std::string log = runs.File("shared/run.log", "", 0, 0666);
+    runs.Configure(runs.User().Converter().ReportDir(), log);
+    VeTestMedatlasFile refused = VeTestMedatlasFileDefault();
+    VeTestPut(refused.header5, 54, "X");   // an availability the format check refuses
+    const std::string input = refused.Write(runs.User().Dir(), "checked.txt");
+    chmod(input.c_str(), 0644);
+
+    VeTestBackgroundRun held([&runs, input, folder] {
+        return runs.Convert(folder + "/out.nc",
+                            {"VE_FAULT_PATH=checked.txt", "VE_FAULT_READ_END_SIGNAL=" + std::to_string(SIGSTOP)}, input);
+    });
+    const pid_t pid = VeTestStoppedProcessWithArgument(input);
+    const bool swapped = pid != 0 && unlink(log.c_str()) == 0 && symlink(victim.c_str(), log.c_str()) == 0 &&
+                         lchown(log.c_str(), runs.Attacker(), runs.Attacker()) == 0;
+    if (pid != 0) kill(pid, SIGCONT);
+    const VeTestRun run = held.Result();
+    ASSERT_NE(pid, 0) << "the run was never held: " << run.err;
+    ASSERT_TRUE(swapped);
+
+    EXPECT_EQ(run.status, 255) << run.err;
+    ExpectUntouched(log, victim, k_victimContent);
+    const std::vector<VeTestRecord> records = VeTestParseRecords(run.err);
+    ASSERT_GE(records.size(), 2u) << run.err;
+    EXPECT_EQ(std::make_pair(records[0].systemId, records[0].number), std::make_pair(4, 301)) << run.err;
+    EXPECT_EQ(records[0].errnoValue, EACCES);
+    EXPECT_EQ(std::make_pair(records[1].systemId, records[1].number), std::make_pair(4, 305)) << run.err;
+}
+
+// Root's run with a FIFO as its log, planted by another user under the
+// shared log's missing name; with `reader`, the test holds the FIFO open for
+// reading and never reads, and its buffer is full.
+void ExpectFifoRefused(bool reader)
+{
+    const VeTestRuns runs(true);
+    const std::string fifo = runs.Folder("shared", 01777, 0) + "/run.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chown(fifo.c_str(), runs.Attacker(), runs.Attacker()), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0666), 0);
+    runs.Configure(runs.User().Converter().ReportDir(), fifo);
+    const int readEnd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (reader) {
+        ASSERT_GE(readEnd, 0);
+        const int writeEnd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const std::string block(4096, 'x');
+        while (writeEnd >= 0 && write(writeEnd, block.data(), block.size()) > 0) {
+        }
+        if (writeEnd >= 0) close(writeEnd);
+    }
+
+    const VeTestRun run = runs.Fail(VeTestKillAfter(15));
+    if (readEnd >= 0) close(readEnd);
+    ExpectLogRefusedAtStartUp(run, fifo, reader ? EINVAL : ENXIO);
+    EXPECT_TRUE(S_ISFIFO(VeTestStatus(fifo, false).st_mode));
+}
+}
+
+// The log swapped for another user's link after start-up, in a sticky folder
+// or one anyone may write: the run's records find the link refused (301 with
+// Errno 13, then 305, on standard error), and neither the link nor the file it
+// names is touched.
+TEST_P(VeAppKernelProtectionLogOpeningTest, LinkSwappedInForTheLogAfterStartUpIsRefused)
+{
+    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    for (const mode_t folderMode : {01777, 0777}) {
+        SCOPED_TRACE(Octal(folderMode));
+        ExpectSwappedLinkRefused(folderMode);
+    }
+}
+
+// A FIFO as the log is refused at start-up (301 with its name, 302, 15801 on
+// standard error), and the run neither blocks nor writes into it: with no
+// reader the opening fails (Errno 6); with a reader that never reads, the FIFO
+// is no regular file (Errno 22), though a record would block on its full
+// buffer. Each run is killed after 15 s, which fails the test.
+TEST_P(VeAppKernelProtectionLogOpeningTest, FifoAsTheLogIsRefusedWithoutBlocking)
+{
+    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "a reader that never reads" : "no reader");
+        ExpectFifoRefused(reader);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, VeAppKernelProtectionLogOpeningTest, testing::ValuesIn(VeTestKernelSettings::Sets()),
+                         VeTestKernelSettings::ParamName<testing::TestParamInfo<VeTestKernelSettings::Set>>);

@@ -1,0 +1,152 @@
+// A new output in a folder with a default ACL gets what any file that its user
+// creates there gets: the folder's default ACL, not a mode of the program's
+// own. While the run writes it, its temporary file grants no one anything that
+// the finished file does not. Runs as root and as the user nobody.
+#include "VeTestAcl.h"
+#include "VeTestChild.h"
+#include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
+#include "VeTestUnprivilegedConverter.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A user of the machine that is neither root nor nobody, whose group holds a
+// set-group-ID folder.
+const gid_t k_otherGroup = 1234;
+
+struct DefaultAcl
+{
+    const char* what;
+    const char* text;   // the folder's default ACL; none when null
+    mode_t umask;       // the umask of the runs and of the file they are compared with
+    bool setGroupId;    // a set-group-ID folder of another group, else of the user's
+};
+
+const DefaultAcl k_defaultAcls[] = {
+    {"others get nothing", "u::rwx,g::rwx,o::---", 022, false},
+    {"the group may write", "u::rwx,g::rwx,o::r-x", 022, false},
+    {"a named user, under a mask", "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::---", 022, false},
+    {"a set-group-ID folder of another group", "u::rwx,g::rwx,o::---", 022, true},
+    {"no default ACL, a umask that lets the group write", nullptr, 002, false},
+};
+
+// Sets the process's umask for the life of the object (the runs inherit it).
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : earlier_(umask(mask)) {}
+    ~Umask() { umask(earlier_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t earlier_;
+};
+
+class VeAppOutputDefaultAclTest : public testing::TestWithParam<bool>
+{
+};
+
+// What each hidden entry beside the output is while the run is held.
+struct Hidden
+{
+    std::string path;
+    struct stat status;
+    std::string acl;
+};
+
+// The hidden entries beside the output, and what the hidden folders hold.
+std::vector<Hidden> HiddenEntries(const std::string& folder)
+{
+    std::vector<Hidden> entries;
+    for (const std::string& entry : VeTestHiddenEntries(folder)) {
+        const std::string path = folder + "/" + entry;
+        entries.push_back({path, VeTestStatus(path, false), VeTestAcl(path)});
+        if (!S_ISDIR(entries.back().status.st_mode)) continue;
+        for (const std::string& inner : VeTestFolderEntries(path))
+            entries.push_back({path + "/" + inner, VeTestStatus(path + "/" + inner, false),
+                               VeTestAcl(path + "/" + inner)});
+    }
+    return entries;
+}
+
+// The hidden entries grant no one anything that the finished file does not:
+// a folder is the user's and grants nothing to the group or others (its group
+// bits are its ACL's mask, which bounds its named entries), and a file grants
+// no more than the finished file's mode.
+void ExpectGrantNoMoreThan(const std::vector<Hidden>& hidden, const struct stat& finished)
+{
+    EXPECT_FALSE(hidden.empty()) << "no temporary file beside the output while it is written";
+    for (const Hidden& entry : hidden) {
+        if (S_ISDIR(entry.status.st_mode)) {
+            EXPECT_EQ(entry.status.st_uid, finished.st_uid) << entry.path;
+            EXPECT_EQ(entry.status.st_mode & 077, 0u) << entry.path << " " << entry.acl;
+        } else {
+            EXPECT_EQ(entry.status.st_mode & 0777 & ~finished.st_mode, 0u) << entry.path << " " << entry.acl;
+        }
+    }
+}
+}
+
+// The finished output's mode, ACL, owner and group are those of a file that
+// the same user creates in the folder (open O_CREAT, mode 0666, the same
+// umask); the run is held by SIGSTOP while it writes the temporary file, and
+// every hidden entry beside the output is looked at then. Without a default
+// ACL, the umask alone decides.
+TEST_P(VeAppOutputDefaultAclTest, NewOutputGetsWhatAFileTheUserCreatesThereGets)
+{
+    if (!VeTestUnprivilegedConverter::Unavailable().empty())
+        GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
+    const bool asRoot = GetParam();
+    for (const DefaultAcl& acl : k_defaultAcls) {
+        SCOPED_TRACE(acl.what);
+        VeTestUnprivilegedConverter user;
+        const uid_t uid = asRoot ? 0 : user.Uid();
+        const gid_t gid = asRoot ? 0 : user.Gid();
+        const std::string folder = user.Folder("shared", 0700, uid);
+        ASSERT_EQ(chown(folder.c_str(), uid, acl.setGroupId ? k_otherGroup : gid), 0);
+        ASSERT_EQ(chmod(folder.c_str(), acl.setGroupId ? 02770 : 0770), 0);
+        const Umask mask(acl.umask);
+        if (acl.text != nullptr && !VeTestSetAcl(folder, acl.text, true)) {
+            std::cout << "skipped: the file system takes no ACL\n";
+            return;
+        }
+        const std::string reference = folder + "/reference";
+        ASSERT_TRUE(VeTestCreateFileAs(uid, gid, reference, 0666));
+        const struct stat expected = VeTestStatus(reference);
+        const std::string output = folder + "/out.nc";
+        const std::string input = user.Example("medatlas_timeseries.txt");
+
+        VeTestBackgroundRun held([&user, asRoot, input, output] {
+            return user.RunAs(asRoot, {user.Example("oceansites_parameters.par"), input, output},
+                              {"VE_FAULT_PATH=/.out.nc.", "VE_FAULT_WRITE_AT=1000",
+                               "VE_FAULT_WRITE_AT_SIGNAL=" + std::to_string(SIGSTOP)});
+        });
+        const pid_t pid = VeTestStoppedProcessWithArgument(input);
+        const std::vector<Hidden> whileWritten = pid != 0 ? HiddenEntries(folder) : std::vector<Hidden>();
+        if (pid != 0) kill(pid, SIGCONT);
+        const VeTestRun& run = held.Result();
+        ASSERT_NE(pid, 0) << "the run was never held while it wrote: " << run.err << user.Converter().Log();
+
+        EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
+        EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
+        const struct stat status = VeTestStatus(output);
+        EXPECT_EQ(status.st_mode, expected.st_mode);
+        EXPECT_EQ(VeTestAcl(output), VeTestAcl(reference));
+        EXPECT_EQ(status.st_uid, expected.st_uid);
+        EXPECT_EQ(status.st_gid, expected.st_gid);
+        ExpectGrantNoMoreThan(whileWritten, status);
+        EXPECT_EQ(VeTestHiddenEntries(folder), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, VeAppOutputDefaultAclTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Root" : "Nobody");
+                         });
