@@ -13,11 +13,12 @@
 #
 #   bash scripts/check-fresh-debian.sh SUITE
 #
-# Needs root with the right to chroot, mount and unshare -m, about 1.5 GB of disk
+# Needs root with the right to chroot, mount and unshare -m, about 1.6 GB of disk
 # in /var/tmp and Debian's packages: mmdebstrap's default mirror, or the one
 # VE_DEBIAN_MIRROR names. The commands run with a clean environment, without CI:
 # the tests that change the machine's kernel settings (fs.protected_*) are
-# skipped there, since the system shares the host's kernel.
+# skipped there, since the system shares the host's kernel, and so is the one that
+# needs a user namespace (unshare -r), which the kernel refuses to a chroot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
