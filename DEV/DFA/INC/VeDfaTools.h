@@ -17,6 +17,11 @@
 
 #include <string>
 
+// 1 when the file open at `fd` still stands under `name` in the folder open at
+// `folder` (no link followed); only fstatat and fstat, so that the hangup
+// handler may call it.
+int VeDfaTools_StandsAt(int folder, const char* name, int fd);
+
 // The directory part of `path`, ending with '/' ("" for a bare name).
 std::string VeDfaTools_DirectoryOf(const std::string& path);
 

@@ -17,9 +17,6 @@
 
 namespace
 {
-// Times the output is located again when a link keeps appearing at its name.
-const int k_maxLocations = 40;
-
 void CloseKeepingErrno(int& fd)
 {
     if (fd < 0) return;
@@ -27,8 +24,6 @@ void CloseKeepingErrno(int& fd)
     close(fd);
     fd = -1;
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // 1 when the folder open at `fd` is the one this run just made: its own, empty,
 // granting nothing to its group or to others (the set-group-ID bit of a group
@@ -89,19 +84,14 @@ VeDfaStagedFile::~VeDfaStagedFile() { Discard(); }
 
 int VeDfaStagedFile::CheckOutput(const std::string& path)
 {
-    for (int located = 0; located < k_maxLocations; ++located) {
-        if (!output.Locate(path)) return 0;
-        // Opened now, for the copy and for the attributes the new file takes
-        // over: an output the process may not write is refused here, as
-        // creating it in place would refuse it.
-        outputFd = output.OpenExisting(O_WRONLY);
-        parent = output.Folder();
-        parentPath = output.FolderPath();
-        if (outputFd >= 0 || errno == ENOENT) return 1;
-        if (errno != ELOOP) return 0;
-        // A link was put at the name after it was located: judged in turn.
-    }
-    return 0;
+    // Opened now, for the copy and for the attributes the new file takes over:
+    // an output the process may not write is refused here, as creating it in
+    // place would refuse it.
+    outputFd = output.LocateAndOpen(path, O_WRONLY);
+    if (outputFd < 0 && errno != ENOENT) return 0;
+    parent = output.Folder();
+    parentPath = output.FolderPath();
+    return 1;
 }
 
 int VeDfaStagedFile::MustStageElsewhere(int creationErrno) const
@@ -221,11 +211,7 @@ int VeDfaStagedFile::LockOutput(int interruptible)
 {
     for (;;) {
         if (!VeDfaTools_WaitForLock(outputFd, interruptible)) return 0;
-        struct stat locked, current;
-        if (fstat(outputFd, &locked) == 0 &&
-            fstatat(output.Folder(), output.Name().c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(locked, current))
-            return 1;
+        if (VeDfaTools_StandsAt(output.Folder(), output.Name().c_str(), outputFd)) return 1;
         // Replaced while this run waited (a run that renamed its own file into
         // place): the file now at the name is the one to lock.
         const int now = output.OpenExisting(O_WRONLY);

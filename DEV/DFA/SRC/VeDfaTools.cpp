@@ -39,20 +39,13 @@ struct Registered
 };
 Registered g_registered[8];
 
-bool SameFolder(int parent, const char* folderName, int folder)
-{
-    struct stat named, held;
-    return fstatat(parent, folderName, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(folder, &held) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
 // Only unlinkat and fstatat: this also runs in the hangup handler and on the
 // terminate handler's way out, in any state.
 void RemoveSlot(const Registered& slot)
 {
     if (slot.folder >= 0) {
         unlinkat(slot.folder, slot.fileName, 0);
-        if (SameFolder(slot.parent, slot.folderName, slot.folder))
+        if (VeDfaTools_StandsAt(slot.parent, slot.folderName, slot.folder))
             unlinkat(slot.parent, slot.folderName, AT_REMOVEDIR);
     } else {
         // Made, not yet opened: removed only when empty.
@@ -152,6 +145,13 @@ double MonotonicSeconds()
 }
 }
 
+int VeDfaTools_StandsAt(int folder, const char* name, int fd)
+{
+    struct stat named, held;
+    return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 std::string VeDfaTools_DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 std::string VeDfaTools_TemporaryName(const std::string& path)
@@ -219,7 +219,7 @@ void VeDfaTools_RemoveTemporaryFile(int slot)
 void VeDfaTools_RemoveTemporaryFolder(int parent, const std::string& folderName, int folder)
 {
     const VeStcKeepErrno keep;
-    if (SameFolder(parent, folderName.c_str(), folder)) unlinkat(parent, folderName.c_str(), AT_REMOVEDIR);
+    if (VeDfaTools_StandsAt(parent, folderName.c_str(), folder)) unlinkat(parent, folderName.c_str(), AT_REMOVEDIR);
 }
 
 void VeDfaTools_HoldHangup()

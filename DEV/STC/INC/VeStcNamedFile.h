@@ -59,8 +59,12 @@ public:
     // is taken).
     int CreateNew(int flags, mode_t mode) const;
 
-    // Opens the existing regular file that `path` stands for (Locate, then
-    // OpenExisting; located again when a link was put at the name meanwhile).
+    // Locates `path` and opens the existing regular file there (OpenExisting),
+    // located again when a link was put at the name meanwhile; the location
+    // stays, also when there is no file (ENOENT). A descriptor, or -1 (errno set).
+    int LocateAndOpen(const std::string& path, int flags);
+
+    // LocateAndOpen without keeping the location.
     static int Open(const std::string& path, int flags);
     // Creates the file that `path` stands for (Locate, then CreateNew): a
     // permitted link to a missing file creates that file.

@@ -133,17 +133,22 @@ int VeStcNamedFile::HoldsRefusedLink() const
            !MayFollow(status);
 }
 
-int VeStcNamedFile::Open(const std::string& path, int flags)
+int VeStcNamedFile::LocateAndOpen(const std::string& path, int flags)
 {
-    VeStcNamedFile file;
     for (int located = 0; located < k_maxLinks; ++located) {
-        if (!file.Locate(path)) return -1;
-        const int fd = file.OpenExisting(flags);
+        if (!Locate(path)) return -1;
+        const int fd = OpenExisting(flags);
         if (fd >= 0 || errno != ELOOP) return fd;
         // A link was put at the name after it was located: it is judged in turn.
     }
     errno = ELOOP;
     return -1;
+}
+
+int VeStcNamedFile::Open(const std::string& path, int flags)
+{
+    VeStcNamedFile file;
+    return file.LocateAndOpen(path, flags);
 }
 
 int VeStcNamedFile::Create(const std::string& path, int flags, mode_t mode)
