@@ -19,8 +19,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
+#include <poll.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <tuple>
@@ -439,6 +442,55 @@ TEST_P(VeAppKernelProtectionLogOpeningTest, FifoAsTheLogIsRefusedWithoutBlocking
         SCOPED_TRACE(reader ? "a reader that never reads" : "no reader");
         ExpectFifoRefused(reader);
     }
+}
+
+// Root's runs with a shared log that is missing or comes and goes, in a folder
+// anyone may write, while another user keeps planting a link of theirs at its
+// name and taking away whatever stands there: whenever a run meets the link
+// (at start-up, between its look at the name and its exclusive creation, or
+// at a record) it refuses it, so the missing file the links name is never
+// created and the existing one never written, over many bounded runs.
+TEST_P(VeAppKernelProtectionLogOpeningTest, LinksRacedAtTheLogsNameAreNeverFollowed)
+{
+    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    const VeTestRuns runs(true);
+    const std::string shared = runs.Folder("shared", 0777, 0);
+    runs.Folder("etc", 0755, 0);
+    const std::string missing = runs.User().Dir().File("etc/nologin");
+    const std::string existing = runs.File("etc/passwd", k_victimContent, 0, 0644);
+    const std::string log = shared + "/run.log";
+    runs.Configure(runs.User().Converter().ReportDir(), log);
+
+    VeTestUserProcess planter(runs.Attacker(), runs.Attacker(), [&](int stop, int ready) {
+        long planted = 0;
+        if (write(ready, "r", 1) != 1) return std::string("not ready");
+        struct pollfd ended = {stop, POLLIN, 0};
+        for (long turn = 0; poll(&ended, 1, 0) == 0; ++turn) {
+            if (symlink(turn % 2 == 0 ? missing.c_str() : existing.c_str(), log.c_str()) == 0) ++planted;
+            usleep(static_cast<useconds_t>(turn % 200));
+            unlink(log.c_str());
+        }
+        return std::to_string(planted);
+    });
+    ASSERT_TRUE(planter.Ready());
+
+    int runsMade = 0, refused = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (runsMade < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        const VeTestRun run = runs.Fail(VeTestKillAfter(15));
+        ++runsMade;
+        ASSERT_EQ(run.status, 255) << run.err;
+        for (const VeTestRecord& record : VeTestParseRecords(run.err))
+            if (record.number == 301 && record.errnoValue == EACCES) ++refused;
+    }
+    const std::string planted = planter.Stop();
+    std::cout << runsMade << " runs, " << planted << " links planted, " << refused << " refused" << std::endl;
+    ASSERT_NE(planted, "");
+    EXPECT_GT(std::stol(planted), 0);
+    EXPECT_GT(refused, 0) << "no run met a planted link";
+    struct stat status;
+    EXPECT_NE(lstat(missing.c_str(), &status), 0) << missing << " was created";
+    EXPECT_EQ(VeTestReadFile(existing), k_victimContent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, VeAppKernelProtectionLogOpeningTest, testing::ValuesIn(VeTestKernelSettings::Sets()),
