@@ -136,22 +136,22 @@ int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
         if (file.IsElsewhere()) temporaryNote = ", temporary file " + file.TemporaryPath();
         if (made == VeDfaStagedFile_k_nameTaken) continue;
         if (made == VeDfaStagedFile_k_folderFailed) return 0;
+        // The library creates the file with O_EXCL in the run's private
+        // folder, by its bare name, the working folder changed to that folder
+        // for the call: it never sees a path that another user could change.
+        int status = NC_NOERR;
         {
-            // The library creates the file with O_EXCL in the run's private
-            // folder, by its bare name, the working folder changed to that
-            // folder: it never sees a path that another user could change.
             const VeDfaStagedFile::InFolder inside(file);
-            if (inside.Entered()) {
-                const int status = Library(nc_create, file.LibraryPath().c_str(), NC_NOCLOBBER, &handle);
-                if (status == NC_NOERR && file.TakeCreated()) return 1;
-                if (status == NC_NOERR) {
-                    // Removed by the path it was created with: inside the private folder.
-                    const VeStcKeepErrno keep;
-                    Library(nc_abort, handle);
-                } else {
-                    SetErrnoOf(status);
-                }
-            }
+            status = inside.Entered() ? Library(nc_create, file.LibraryPath().c_str(), NC_NOCLOBBER, &handle) : errno;
+        }
+        if (status == NC_NOERR && file.TakeCreated()) return 1;
+        if (status == NC_NOERR) {
+            // Removed by the path it was created with: inside the private folder.
+            const VeStcKeepErrno keep;
+            const VeDfaStagedFile::InFolder inside(file);
+            if (inside.Entered()) Library(nc_abort, handle);
+        } else {
+            SetErrnoOf(status);
         }
         handle = -1;
         // The library may have created the file before it failed (a disk with

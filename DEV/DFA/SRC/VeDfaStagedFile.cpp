@@ -168,7 +168,6 @@ VeDfaStagedFile_e_folder VeDfaStagedFile::TakeFolder()
         return VeDfaStagedFile_k_folderFailed;
     }
     const VeStcNamedFile::e_ownFolder own = VeStcNamedFile::CheckOwnEmptyFolder(entries);
-    VeStcNamedFile::Close(entries);
     if (own == VeStcNamedFile::k_ownEmptyFolder) return VeDfaStagedFile_k_folderMade;
     return own == VeStcNamedFile::k_otherFolder ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
 }
@@ -228,23 +227,24 @@ std::string VeDfaStagedFile::TemporaryPath() const { return parentPath + folderN
 
 int VeDfaStagedFile::TakeCreated()
 {
-    // Held by O_PATH: the library creates the file with the umask's bits, which
-    // may not let its owner read it (0200 at umask 0577).
-    file = openat(folder, output.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const char* const name = output.Name().c_str();
     struct stat status;
-    if (file < 0 || fstat(file, &status) != 0) return 0;
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     createdMode = status.st_mode & 07777;
-    if (outputFd < 0) return 1;   // a new output is put in place as it was created
+    // A new output is put in place as it was created, held by O_PATH: the
+    // library creates the file with the umask's bits, which may not let its
+    // owner read it (0200 at umask 0577).
+    if (outputFd < 0) {
+        file = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        return file >= 0;
+    }
     // The temporary file of a replaced output grants nothing to anyone until
     // it takes over that output's attributes: it may grant less than a file
     // created there would. It is read for a copy. Only the run may change the
     // names of its private folder: the name is safe here.
-    if (fchmodat(folder, output.Name().c_str(), 0600, 0) != 0) return 0;
-    const int readable = openat(folder, output.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (readable < 0) return 0;
-    VeStcNamedFile::Close(file);
-    file = readable;
-    return 1;
+    if (fchmodat(folder, name, 0600, 0) != 0) return 0;
+    file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    return file >= 0;
 }
 
 void VeDfaStagedFile::Discard()

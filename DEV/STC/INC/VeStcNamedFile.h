@@ -110,12 +110,13 @@ public:
     // at `folder` (no link followed); only fstatat and fstat, so that a signal
     // handler may call it.
     static int StandsAt(int folder, const char* name, int fd);
-    // What the folder open at `fd` (for reading) is to a run that has just
+    // What the folder open for reading at `readable` is to a run that has just
     // made it exclusively: its own, empty, granting nothing to its group or to
     // others (the set-group-ID bit of a group folder, and an ACL whose mask
-    // grants nothing, are what such a folder gets).
+    // grants nothing, are what such a folder gets), or unreadable (errno set).
+    // `readable` is closed.
     enum e_ownFolder { k_ownEmptyFolder, k_otherFolder, k_folderUnreadable };
-    static e_ownFolder CheckOwnEmptyFolder(int fd);
+    static e_ownFolder CheckOwnEmptyFolder(int readable);
     // Closes `fd` when it is open and sets it to -1, keeping errno: the clean-up
     // after a failure.
     static void Close(int& fd);

@@ -228,19 +228,22 @@ int VeStcNamedFile::StandsAt(int folder, const char* name, int fd)
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-VeStcNamedFile::e_ownFolder VeStcNamedFile::CheckOwnEmptyFolder(int fd)
+VeStcNamedFile::e_ownFolder VeStcNamedFile::CheckOwnEmptyFolder(int readable)
 {
     struct stat status;
-    if (fstat(fd, &status) != 0) return k_folderUnreadable;
-    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 077) != 0) return k_otherFolder;
-    int entriesFd = dup(fd);
-    DIR* entries = entriesFd >= 0 ? fdopendir(entriesFd) : nullptr;
-    if (entries == nullptr) {
-        Close(entriesFd);
+    if (fstat(readable, &status) != 0) {
+        Close(readable);
         return k_folderUnreadable;
     }
-    // The descriptor's offset is shared with `fd`: read from the start.
-    rewinddir(entries);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
+        Close(readable);
+        return k_otherFolder;
+    }
+    DIR* entries = fdopendir(readable);
+    if (entries == nullptr) {
+        Close(readable);
+        return k_folderUnreadable;
+    }
     int others = 0;
     errno = 0;
     while (const dirent* entry = readdir(entries)) {
