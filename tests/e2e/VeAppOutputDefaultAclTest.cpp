@@ -1,7 +1,8 @@
 // A new output in a folder with a default ACL gets what any file that its user
 // creates there gets: the folder's default ACL, not a mode of the program's
-// own. While the run writes it, its temporary file grants no one anything that
-// the finished file does not. Runs as root and as the user nobody.
+// own; without one, the umask, also one that takes the owner's own bits. While
+// the run writes it, its temporary file grants no one anything that the
+// finished file does not. Runs as root and as the user nobody.
 #include "VeTestAcl.h"
 #include "VeTestChild.h"
 #include "VeTestNetCdf.h"
@@ -34,6 +35,17 @@ const DefaultAcl k_defaultAcls[] = {
     {"a named user, under a mask", "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::---", 022, false},
     {"a set-group-ID folder of another group", "u::rwx,g::rwx,o::---", 022, true},
     {"no default ACL, a umask that lets the group write", nullptr, 002, false},
+    // Settings that take the owner's own bits: the run makes its private folder
+    // and reads its file back all the same, and the output is what a created
+    // file is (0444, 0400, 0200, 0000).
+    {"a umask that takes every write bit", nullptr, 0222, false},
+    {"a umask that leaves the owner read alone", nullptr, 0277, false},
+    {"a umask that leaves the owner write alone", nullptr, 0577, false},
+    {"a umask that takes every bit", nullptr, 0777, false},
+    {"a umask that leaves the owner write alone, in a set-group-ID folder of another group", nullptr, 0577, true},
+    {"a default ACL that takes the owner's write", "u::r-x,g::rwx,o::---", 022, false},
+    {"a default ACL that takes the owner's write, in a set-group-ID folder of another group", "u::r-x,g::rwx,o::---",
+     022, true},
 };
 
 // Sets the process's umask for the life of the object (the runs inherit it).
