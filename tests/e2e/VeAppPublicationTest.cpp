@@ -578,32 +578,33 @@ TEST(VeAppPublicationTest, WritableOutputInAReadOnlyFolderIsReplacedInPlace)
     EXPECT_EQ(VeTestFolderEntries(temporaryFolder), std::vector<std::string>{});
 }
 
-TEST(VeAppPublicationTest, WithoutProcTheOutputIsNotWritten)
+// A process without /proc (a private mount namespace where it is unmounted, as
+// in a bare chroot or some containers) writes the output all the same: a new
+// output and a replaced one hold the netCDF data that a run with /proc gives.
+TEST(VeAppPublicationTest, WithoutProcTheOutputIsWrittenAsWithIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run without /proc";
 #endif
-    // The temporary file is reached through /proc/self/fd: a process that has no
-    // /proc (a private mount namespace with an empty file system over it) cannot
-    // write it, and fails at the opening with the system's cause.
-    VeTestConverter converter;
-    const std::string output = converter.Dir().Write("out.nc", k_previous);
-    const std::string script = "mount -t tmpfs tmpfs /proc 2>/dev/null || exit 99\nexec \"$@\"\n";
-    VeTestEnv env;
-    env.set.push_back("VELMORAN_CONF=" + converter.ConfPath());
-    const VeTestRun run = VeTestRunProgram("/usr/bin/unshare",
-                                           {"-m", "sh", "-c", script, "sh", VE_TEST_PROGRAM,
-                                            VeTestExample("oceansites_parameters.par"),
-                                            VeTestExample("medatlas_timeseries.txt"), output},
-                                           env, converter.Dir().Path());
-    if (run.status == 99 || (run.status == 1 && converter.Log().empty()))
-        GTEST_SKIP() << "no private mount namespace: " << run.err;
-    EXPECT_EQ(run.status, 255);
-    const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
-    ASSERT_FALSE(records.empty()) << run.err;
-    EXPECT_EQ(records[0].number, 102);
-    EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
-    EXPECT_EQ(records[0].errnoValue, ENOENT);
-    EXPECT_EQ(VeTestReadFile(output), k_previous);
-    EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
+    const std::string script = "mount --make-rprivate / && umount -l /proc 2>/dev/null || exit 99\n"
+                               "[ -e /proc/self ] && exit 99\nexec \"$@\"\n";
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "a replaced output" : "a new output");
+        VeTestConverter reference, converter;
+        const std::string withProc = reference.Dir().File("out.nc");
+        ASSERT_EQ(Convert(reference, withProc).status, 0) << reference.Log();
+        const std::string output = exists ? converter.Dir().Write("out.nc", k_previous) : converter.Dir().File("out.nc");
+        VeTestEnv env;
+        env.set.push_back("VELMORAN_CONF=" + converter.ConfPath());
+        const VeTestRun run = VeTestRunProgram("/usr/bin/unshare",
+                                               {"-m", "sh", "-c", script, "sh", VE_TEST_PROGRAM,
+                                                VeTestExample("oceansites_parameters.par"),
+                                                VeTestExample("medatlas_timeseries.txt"), output},
+                                               env, converter.Dir().Path());
+        if (run.status == 99 || (run.status == 1 && converter.Log().empty()))
+            GTEST_SKIP() << "no private mount namespace without /proc: " << run.err;
+        ExpectConverted(converter, run, output);
+        EXPECT_EQ(VeTestMaskedDump(output, false), VeTestMaskedDump(withProc, false));
+        EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
+    }
 }
