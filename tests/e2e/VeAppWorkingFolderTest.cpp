@@ -1,0 +1,93 @@
+// The run's working folder has no part in the output's creation: a failed
+// creation never removes a file of the working folder that bears the output's
+// name, the records of a log named relative to that folder go to it, and a
+// user started in a folder it may not search converts.
+#include "VeTestFiredFaults.h"
+#include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
+#include "VeTestUnprivilegedConverter.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const k_previous = "previous output";
+
+std::string Setting(const char* name, long value) { return std::string(name) + "=" + std::to_string(value); }
+}
+
+// The working folder holds a file named as the output, which is the output
+// itself (named bare from its folder) or a file beside an output elsewhere; the
+// disk of the temporary file fills up once the library made it, while it is
+// created (no room: 102) or when its definitions end (room for its first
+// bytes: status 3 and 106). That file keeps its bytes, the log named relative
+// to the working folder gets the records, and nothing is left.
+TEST(VeAppWorkingFolderTest, FailedCreationLeavesTheWorkingFoldersFileOfTheOutputsName)
+{
+    const struct
+    {
+        const char* what;
+        std::string output;   // relative to the working folder
+        long room;
+        int status, number;
+    } cases[] = {
+        {"the output, named bare, no room", "out.nc", 0, 255, 102},
+        {"the output, named bare, room for the first bytes", "out.nc", 4096, 3, 106},
+        {"an output elsewhere, no room", "data/out.nc", 0, 255, 102},
+        {"an output elsewhere, room for the first bytes", "data/out.nc", 4096, 3, 106},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeTestConverter converter;
+        converter.Dir().Write("velmoran.conf", VeTestConverter::ConfText(VE_TEST_CAT_DIR, converter.ReportDir(), "run.log"));
+        ASSERT_EQ(mkdir(converter.Dir().File("data").c_str(), 0755), 0);
+        const std::string named = converter.Dir().Write("out.nc", k_previous);
+
+        const VeTestRun run = converter.RunWithFaults(
+            {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), c.output},
+            {"VE_FAULT_PATH=/.out.nc.", Setting("VE_FAULT_WRITE_ERRNO", ENOSPC), Setting("VE_FAULT_WRITE_ROOM", c.room)});
+        EXPECT_EQ(run.status, c.status) << run.err << converter.Log();
+        const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
+        ASSERT_FALSE(records.empty()) << run.err;
+        EXPECT_EQ(records[0].number, c.number);
+        EXPECT_EQ(records[0].errnoValue, ENOSPC);
+        EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+        EXPECT_EQ(VeTestReadFile(named), k_previous);
+        EXPECT_EQ(VeTestFolderEntries(converter.Dir().File("data")), std::vector<std::string>{});
+        EXPECT_EQ(VeTestHiddenEntries(converter.Dir().Path()), std::vector<std::string>{});
+    }
+}
+
+// The user nobody, started in root's 0700 folder and given absolute paths,
+// converts into a new output and over its own output.
+TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConverts)
+{
+    if (!VeTestUnprivilegedConverter::Unavailable().empty())
+        GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "over its own output" : "a new output");
+        VeTestUnprivilegedConverter user;
+        const std::string closed = user.Folder("closed", 0700);
+        const std::string output = user.Folder("own", 0755, user.Uid()) + "/out.nc";
+        if (exists) {
+            user.Dir().Write("own/out.nc", k_previous);
+            ASSERT_EQ(chown(output.c_str(), user.Uid(), user.Gid()), 0);
+        }
+
+        const VeTestRun run = user.Run(
+            {user.Example("oceansites_parameters.par"), user.Example("medatlas_timeseries.txt"), output}, {},
+            [closed] {
+                if (chdir(closed.c_str()) != 0) _exit(125);
+            });
+        EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
+        EXPECT_EQ(user.Converter().Log(), "");
+        EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
+        EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
+        EXPECT_EQ(VeTestStatus(output).st_uid, user.Uid());
+        EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("own")), std::vector<std::string>{});
+        EXPECT_EQ(VeTestFolderEntries(closed), std::vector<std::string>{});
+    }
+}
