@@ -27,6 +27,8 @@
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
+//   VE_FAULT_CHMOD_ERRNO=n    fails fchmod and fchmodat of such a file that is
+//                             not a folder with errno n
 //   VE_FAULT_OPEN_ERRNO=n     fails open, openat and the creation of a folder
 //   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) of such a path with errno n (only
 //                             the first k such calls, when that is set)
@@ -351,6 +353,34 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
         return -1;
     }
     return next(fd, owner, group);
+}
+
+namespace
+{
+// True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file (a folder's never); errno is then set.
+bool ChmodFails(int folder, const char* name, int flags)
+{
+    struct stat status;
+    if (Setting("VE_FAULT_CHMOD_ERRNO") <= 0 || !ConcernsAt(folder, name) ||
+        fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode))
+        return false;
+    NoteFired("VE_FAULT_CHMOD_ERRNO");
+    errno = Setting("VE_FAULT_CHMOD_ERRNO");
+    return true;
+}
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static const auto next = Next<int (*)(int, mode_t)>("fchmod");
+    char path[PATH_MAX];
+    return DescriptorPath(fd, path, sizeof path) && ChmodFails(AT_FDCWD, path, 0) ? -1 : next(fd, mode);
+}
+
+extern "C" int fchmodat(int folder, const char* name, mode_t mode, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return ChmodFails(folder, name, flags) ? -1 : next(folder, name, mode, flags);
 }
 
 extern "C" int flock(int fd, int operation)
