@@ -20,24 +20,34 @@ std::string Setting(const char* name, long value) { return std::string(name) + "
 }
 
 // The working folder holds a file named as the output, which is the output
-// itself (named bare from its folder) or a file beside an output elsewhere; the
-// disk of the temporary file fills up once the library made it, while it is
-// created (no room: 102) or when its definitions end (room for its first
-// bytes: status 3 and 106). That file keeps its bytes, the log named relative
-// to the working folder gets the records, and nothing is left.
+// itself (named bare from its folder) or a file beside an output elsewhere;
+// the creation of the temporary file fails once the library made it: its disk
+// fills up while it is created (no room: 102) or when its definitions end
+// (room for its first bytes: status 3 and 106), or the run cannot take the
+// file of a replaced output (its mode cannot be changed: 102, and the library
+// drops the file it holds in define mode by the name it created it with).
+// That file keeps its bytes, the log named relative to the working folder gets
+// the records, and nothing is left.
 TEST(VeAppWorkingFolderTest, FailedCreationLeavesTheWorkingFoldersFileOfTheOutputsName)
 {
+    const std::vector<std::string> noRoom = {"VE_FAULT_PATH=/.out.nc.", Setting("VE_FAULT_WRITE_ERRNO", ENOSPC)};
+    std::vector<std::string> littleRoom = noRoom;
+    littleRoom.push_back(Setting("VE_FAULT_WRITE_ROOM", 4096));
+    const std::vector<std::string> notTaken = {"VE_FAULT_PATH=/.out.nc.", Setting("VE_FAULT_CHMOD_ERRNO", EIO)};
     const struct
     {
         const char* what;
         std::string output;   // relative to the working folder
-        long room;
-        int status, number;
+        bool exists;          // for an output elsewhere
+        std::vector<std::string> faults;
+        int status, number, errnoValue;
     } cases[] = {
-        {"the output, named bare, no room", "out.nc", 0, 255, 102},
-        {"the output, named bare, room for the first bytes", "out.nc", 4096, 3, 106},
-        {"an output elsewhere, no room", "data/out.nc", 0, 255, 102},
-        {"an output elsewhere, room for the first bytes", "data/out.nc", 4096, 3, 106},
+        {"the output, named bare, no room", "out.nc", true, noRoom, 255, 102, ENOSPC},
+        {"the output, named bare, room for the first bytes", "out.nc", true, littleRoom, 3, 106, ENOSPC},
+        {"the output, named bare, not taken", "out.nc", true, notTaken, 255, 102, EIO},
+        {"a new output elsewhere, no room", "data/out.nc", false, noRoom, 255, 102, ENOSPC},
+        {"a new output elsewhere, room for the first bytes", "data/out.nc", false, littleRoom, 3, 106, ENOSPC},
+        {"a replaced output elsewhere, not taken", "data/out.nc", true, notTaken, 255, 102, EIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,19 +55,20 @@ TEST(VeAppWorkingFolderTest, FailedCreationLeavesTheWorkingFoldersFileOfTheOutpu
         converter.Dir().Write("velmoran.conf", VeTestConverter::ConfText(VE_TEST_CAT_DIR, converter.ReportDir(), "run.log"));
         ASSERT_EQ(mkdir(converter.Dir().File("data").c_str(), 0755), 0);
         const std::string named = converter.Dir().Write("out.nc", k_previous);
+        if (c.exists) converter.Dir().Write(c.output, k_previous);
 
         const VeTestRun run = converter.RunWithFaults(
-            {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), c.output},
-            {"VE_FAULT_PATH=/.out.nc.", Setting("VE_FAULT_WRITE_ERRNO", ENOSPC), Setting("VE_FAULT_WRITE_ROOM", c.room)});
+            {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), c.output}, c.faults);
         EXPECT_EQ(run.status, c.status) << run.err << converter.Log();
         const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
         ASSERT_FALSE(records.empty()) << run.err;
         EXPECT_EQ(records[0].number, c.number);
-        EXPECT_EQ(records[0].errnoValue, ENOSPC);
+        EXPECT_EQ(records[0].errnoValue, c.errnoValue);
         EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
         EXPECT_EQ(VeTestReadFile(named), k_previous);
-        EXPECT_EQ(VeTestFolderEntries(converter.Dir().File("data")), std::vector<std::string>{});
+        EXPECT_EQ(VeTestReadFile(converter.Dir().File(c.output)), c.exists ? k_previous : "");
         EXPECT_EQ(VeTestHiddenEntries(converter.Dir().Path()), std::vector<std::string>{});
+        EXPECT_EQ(VeTestHiddenEntries(converter.Dir().File("data")), std::vector<std::string>{});
     }
 }
 
