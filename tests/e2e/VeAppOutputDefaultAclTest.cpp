@@ -46,6 +46,7 @@ const DefaultAcl k_defaultAcls[] = {
     {"a default ACL that takes the owner's write", "u::r-x,g::rwx,o::---", 022, false},
     {"a default ACL that takes the owner's write, in a set-group-ID folder of another group", "u::r-x,g::rwx,o::---",
      022, true},
+    {"a default ACL that takes every right of the owner's", "u::---,g::rwx,o::---", 022, false},
 };
 
 // Sets the process's umask for the life of the object (the runs inherit it).
