@@ -135,15 +135,15 @@ TEST(VeAppPrivateFolderTest, ReplacedOutputKeepsItsAttributesWhateverTheUmask)
     }
 }
 
-// With few open files allowed (ulimit -n 5 to 10), a run converts, or fails
+// With few open files allowed (ulimit -n 5 to 12), a run converts, or fails
 // with the system's cause of its failure (too many open files), never with a
 // taken name's, and leaves no private folder, for a new output and for one
-// copied from the temporary folder. Ten are enough for a conversion.
+// copied from the temporary folder. Twelve are enough for a conversion.
 TEST(VeAppPrivateFolderTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
 {
     VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
     for (const bool replaced : {false, true}) {
-        for (rlim_t count = 5; count <= 10; ++count) {
+        for (rlim_t count = 5; count <= 12; ++count) {
             SCOPED_TRACE(std::string(replaced ? k_replacedOutputs[2].what : "a new output in a folder of the user's") +
                          ", " + std::to_string(count) + " open files");
             VeTestUnprivilegedConverter user;
@@ -152,7 +152,7 @@ TEST(VeAppPrivateFolderTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
 
             const VeTestRun run = Convert(user, output, WithOpenFiles(count));
             const std::string log = user.Converter().Log();
-            if (run.status == 0 || count == 10) {
+            if (run.status == 0 || count == 12) {
                 ExpectConverted(user, run, output);
             } else {
                 EXPECT_EQ(run.status, 255) << run.err << log;
