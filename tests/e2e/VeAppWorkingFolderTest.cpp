@@ -1,7 +1,7 @@
 // The run's working folder has no part in the output's creation: a failed
 // creation never removes a file of the working folder that bears the output's
 // name, the records of a log named relative to that folder go to it, and a
-// user started in a folder it may not search converts.
+// user started in a folder it may not search converts where /proc is.
 #include "VeTestFiredFaults.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,33 +74,66 @@ TEST(VeAppWorkingFolderTest, FailedCreationLeavesTheWorkingFoldersFileOfTheOutpu
     }
 }
 
+namespace
+{
+// A VeTestEnv::prepare (run as root) that takes /proc away from the run: a
+// mount namespace of its own where /proc is unmounted. The child ends with
+// status 99 where that cannot be done.
+void WithoutProc()
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        umount2("/proc", MNT_DETACH) != 0)
+        _exit(99);
+}
+}
+
 // The user nobody, started in root's 0700 folder and given absolute paths,
-// converts into a new output and over its own output.
-TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConverts)
+// converts into a new output and over its own output. Without /proc too, it
+// cannot reach its private folder: 102 with Errno 13 where the output is
+// opened, the output as it was and nothing left.
+TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConvertsWhereProcIs)
 {
     if (!VeTestUnprivilegedConverter::Unavailable().empty())
         GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
-    for (const bool exists : {false, true}) {
-        SCOPED_TRACE(exists ? "over its own output" : "a new output");
-        VeTestUnprivilegedConverter user;
-        const std::string closed = user.Folder("closed", 0700);
-        const std::string output = user.Folder("own", 0755, user.Uid()) + "/out.nc";
-        if (exists) {
-            user.Dir().Write("own/out.nc", k_previous);
-            ASSERT_EQ(chown(output.c_str(), user.Uid(), user.Gid()), 0);
-        }
+    for (const bool proc : {true, false}) {
+        for (const bool exists : {false, true}) {
+#if defined(__SANITIZE_ADDRESS__)
+            if (!proc) continue;   // the address sanitizer cannot run without /proc
+#endif
+            SCOPED_TRACE(std::string(exists ? "over its own output" : "a new output") + (proc ? "" : ", no /proc"));
+            VeTestUnprivilegedConverter user;
+            const std::string closed = user.Folder("closed", 0700);
+            const std::string output = user.Folder("own", 0755, user.Uid()) + "/out.nc";
+            if (exists) {
+                user.Dir().Write("own/out.nc", k_previous);
+                ASSERT_EQ(chown(output.c_str(), user.Uid(), user.Gid()), 0);
+            }
 
-        const VeTestRun run = user.Run(
-            {user.Example("oceansites_parameters.par"), user.Example("medatlas_timeseries.txt"), output}, {},
-            [closed] {
-                if (chdir(closed.c_str()) != 0) _exit(125);
-            });
-        EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
-        EXPECT_EQ(user.Converter().Log(), "");
-        EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
-        EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
-        EXPECT_EQ(VeTestStatus(output).st_uid, user.Uid());
-        EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("own")), std::vector<std::string>{});
-        EXPECT_EQ(VeTestFolderEntries(closed), std::vector<std::string>{});
+            const VeTestRun run = user.Run(
+                {user.Example("oceansites_parameters.par"), user.Example("medatlas_timeseries.txt"), output}, {},
+                [closed, proc] {
+                    if (!proc) WithoutProc();
+                    if (chdir(closed.c_str()) != 0) _exit(125);
+                });
+            if (run.status == 99) GTEST_SKIP() << "no private mount namespace without /proc";
+            if (proc) {
+                EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
+                EXPECT_EQ(user.Converter().Log(), "");
+                EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
+                EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
+                EXPECT_EQ(VeTestStatus(output).st_uid, user.Uid());
+            } else {
+                EXPECT_EQ(run.status, 255) << run.err;
+                const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+                ASSERT_FALSE(records.empty()) << run.err;
+                EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
+                EXPECT_EQ(records[0].errnoValue, EACCES);
+                EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+                EXPECT_EQ(VeTestReadFile(output), exists ? k_previous : "");
+            }
+            EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("own")), std::vector<std::string>{});
+            EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
+            EXPECT_EQ(VeTestFolderEntries(closed), std::vector<std::string>{});
+        }
     }
 }
