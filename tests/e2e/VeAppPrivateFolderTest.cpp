@@ -44,7 +44,7 @@ const Output k_replacedOutputs[] = {
 std::string PreviousOutput(const VeTestUnprivilegedConverter& user, Place place)
 {
     const bool own = place == k_ownFolder;
-    user.Folder("shared", own ? 0755 : place == k_stickyFolder ? 01777 : 0755, own ? user.Uid() : 0);
+    user.Folder("shared", place == k_stickyFolder ? 01777 : 0755, own ? user.Uid() : 0);
     const std::string output = user.Dir().Write("shared/out.nc", k_previous);
     EXPECT_EQ(chown(output.c_str(), own ? user.Uid() : 0, own ? user.Gid() : 0), 0);
     EXPECT_EQ(chmod(output.c_str(), own ? 0640 : 0666), 0);

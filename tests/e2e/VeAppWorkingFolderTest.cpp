@@ -2,7 +2,6 @@
 // creation never removes a file of the working folder that bears the output's
 // name, the records of a log named relative to that folder go to it, and a
 // user started in a folder it may not search converts where /proc is.
-#include "VeTestFiredFaults.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
