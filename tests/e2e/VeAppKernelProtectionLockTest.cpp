@@ -11,6 +11,7 @@
 #include "VeTestFiredFaults.h"
 #include "VeTestKernelSettings.h"
 #include "VeTestNetCdf.h"
+#include "VeTestRefusal.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
@@ -184,14 +185,7 @@ Outcome RunAgainst(const VeTestRuns& runs, const Attack& attack, int clockSpeed)
 // The copy was refused with 5230 and that system error, the output named.
 void ExpectCopyRefused(const VeTestRuns& runs, const Outcome& o, const std::string& output, int errnoValue)
 {
-    const std::string log = runs.User().Converter().Log();
-    EXPECT_EQ(o.run.status, 255) << o.run.err << log;
-    EXPECT_EQ(VeTestReportValue(o.run.out, "status"), "ko");
-    const std::vector<VeTestRecord> records = VeTestParseRecords(log);
-    ASSERT_FALSE(records.empty()) << o.run.err;
-    EXPECT_EQ(records[0].number, 5230) << log;
-    EXPECT_EQ(records[0].errnoValue, errnoValue) << log;
-    EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 5230) + output);
+    VeTestExpectFailedFirst(o.run, runs.User().Converter().Log(), 5230, errnoValue, VeTestErrorText(6, 5230) + output);
 }
 
 // Every file of the attacker's in the folder holds what it was made with, and
