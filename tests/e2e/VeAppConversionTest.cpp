@@ -240,8 +240,7 @@ TEST(VeAppConversionTest, FailuresOfTheSteps)
         {"empty parameter file", "", true, "out.nc", parameterTrace},
         {"missing MEDATLAS file", nullptr, false, "out.nc",
          {{6, 3100}, {6, 3101}, {1, 15814}, {1, 15810}, {1, 15808}}},
-        {"output folder missing", nullptr, true, "missing/out.nc",
-         {{6, 102}, {6, 5200}, {1, 15817}, {1, 15810}, {1, 15808}}},
+        {"output folder missing", nullptr, true, "missing/out.nc", {{6, 102}, {1, 15810}, {1, 15808}}},
     };
     for (const auto& c : cases) {
         VeTestConverter converter;

@@ -16,6 +16,7 @@
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -101,23 +102,61 @@ std::function<void()> PlantAtComingReportNames(const std::string& folder,
     };
 }
 
-// The run failed at start-up as its report could not be created under one of
-// the names planted in the folder, with that system error, in the log.
-void ExpectReportRefused(const VeTestRun& run, const std::string& log, const std::string& folder,
-                         int errnoValue)
+// The run went on past the report's taken name: its report (status "ko" of
+// the failing run, the same as on standard output) is the only new entry of
+// the folder, the name of a planted one with ".1" before ".xml", and the log
+// has the failing run's records; the planted entries are returned.
+std::vector<std::string> ExpectReportBesidePlanted(const VeTestRun& run, const std::string& log,
+                                                   const std::string& folder)
+{
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::string text = VeTestReadFile(log);
+    EXPECT_EQ(VeTestRecordNumbers(text), (Numbers{{1, 15808}, {1, 15808}})) << text << run.err;
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko") << run.out;
+    std::vector<std::string> planted, reports;
+    for (const std::string& entry : VeTestFolderEntries(folder)) {
+        const bool suffixed = entry.size() > 6 && entry.compare(entry.size() - 6, 6, ".1.xml") == 0;
+        (suffixed ? reports : planted).push_back(entry);
+    }
+    EXPECT_EQ(planted.size(), static_cast<std::size_t>(k_plantedMilliseconds));
+    if (reports.size() != 1u) {
+        ADD_FAILURE() << reports.size() << " reports beside the planted names";
+        return planted;
+    }
+    const std::string report = reports[0];
+    struct stat status;
+    const std::string firstName = folder + "/" + report.substr(0, report.size() - 6) + ".xml";
+    EXPECT_EQ(lstat(firstName.c_str(), &status), 0) << "the run went on past a name that was not planted: " << report;
+    EXPECT_TRUE(S_ISREG(VeTestStatus(folder + "/" + report, false).st_mode)) << report;
+    EXPECT_EQ(VeTestReadFile(folder + "/" + report), run.out);
+    return planted;
+}
+
+// The run failed at start-up as its report could not be created under the
+// name next to a planted one (".1" before ".xml"), in a folder the runner may
+// not write: 1103 with that name and Errno 13, 1104, 15803 in the log; the
+// planted entries are returned.
+std::vector<std::string> ExpectNextReportNameRefused(const VeTestRun& run, const std::string& log,
+                                                     const std::string& folder)
 {
     EXPECT_EQ(run.status, 255) << run.err;
     const std::string text = VeTestReadFile(log);
     EXPECT_EQ(VeTestRecordNumbers(text), (Numbers{{4, 1103}, {4, 1104}, {1, 15803}})) << text << run.err;
-    const std::vector<VeTestRecord> records = VeTestParseRecords(text);
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records[0].errnoValue, errnoValue);
-    const std::string prefix = VeTestErrorText(4, 1103) + folder + "/";
-    ASSERT_EQ(records[0].textAndDetail.compare(0, prefix.size(), prefix), 0) << records[0].textAndDetail;
-    const std::string path = records[0].textAndDetail.substr(VeTestErrorText(4, 1103).size());
-    struct stat status;
-    EXPECT_EQ(lstat(path.c_str(), &status), 0) << "the run took a name that was not planted: " << path;
     EXPECT_EQ(run.out, "");
+    const std::vector<std::string> planted = VeTestFolderEntries(folder);
+    EXPECT_EQ(planted.size(), static_cast<std::size_t>(k_plantedMilliseconds));
+    const std::vector<VeTestRecord> records = VeTestParseRecords(text);
+    if (records.empty()) return planted;
+    EXPECT_EQ(records[0].errnoValue, EACCES);
+    const std::string prefix = VeTestErrorText(4, 1103) + folder + "/";
+    const std::string& detail = records[0].textAndDetail;
+    EXPECT_TRUE(detail.size() > prefix.size() + 6 && detail.compare(0, prefix.size(), prefix) == 0 &&
+                detail.compare(detail.size() - 6, 6, ".1.xml") == 0)
+        << detail;
+    const std::string name = detail.substr(prefix.size());
+    EXPECT_NE(std::find(planted.begin(), planted.end(), name.substr(0, name.size() - 6) + ".xml"), planted.end())
+        << "the run went on past a name that was not planted: " << name;
+    return planted;
 }
 
 // The one case of the link rule: a link at the file's name, in a folder of
@@ -188,6 +227,7 @@ struct PlantedLink
     std::string before;   // its content ("" for a missing file)
     uid_t owner;          // the link's owner
     bool followed;        // whether the rule lets the link through
+    bool writable;        // whether the runner may create files in the folder
 };
 
 // The output's link: refused, 102 with Errno 13 and "ko", nothing written
@@ -237,9 +277,10 @@ void ExpectLogThroughLink(const PlantedLink& p)
     ExpectUntouched(named, p.target, p.before);
 }
 
-// Links at every name the report may take: it is created exclusively, so that
-// no link is followed: 1103 with Errno 13 for a refused link, 17 for one the
-// rule lets through; the file the links name is not written.
+// Links at every name the report may first take: none is followed, whoever
+// owns it; the report goes to the next name (where the runner may not write,
+// that name's creation fails with Errno 13), and neither the links nor the
+// file they name change.
 void ExpectReportThroughLink(const PlantedLink& p)
 {
     const std::string log = p.runs.User().Converter().LogPath();
@@ -247,19 +288,21 @@ void ExpectReportThroughLink(const PlantedLink& p)
     const VeTestRun run = p.runs.Fail(PlantAtComingReportNames(p.folder, [&p](const std::string& name) {
         if (symlink(p.target.c_str(), name.c_str()) != 0 || lchown(name.c_str(), p.owner, p.owner) != 0) _exit(125);
     }));
-    ExpectReportRefused(run, log, p.folder, p.followed ? EEXIST : EACCES);
-    EXPECT_EQ(VeTestReadFile(p.target), p.before);
-    for (const std::string& entry : VeTestFolderEntries(p.folder)) {
+    const std::vector<std::string> planted =
+        p.writable ? ExpectReportBesidePlanted(run, log, p.folder) : ExpectNextReportNameRefused(run, log, p.folder);
+    for (const std::string& entry : planted) {
         EXPECT_TRUE(S_ISLNK(VeTestStatus(p.folder + "/" + entry, false).st_mode)) << entry;
     }
+    EXPECT_EQ(VeTestReadFile(p.target), p.before);
 }
 }
 
 // Each link of the table at the name of the output, of the log or of the
 // report. A refused one gives the opening's records with Errno 13 and touches
-// nothing; one let through names the run's own file. The file a refused link
-// names is one the runner may write (its own), as /etc/passwd is root's; for
-// the log also a missing file, as /etc/nologin.
+// nothing; one let through names the run's own file. The report follows no
+// link at all: any link takes its name, and the next name is used. The file
+// a refused link names is one the runner may write (its own), as /etc/passwd
+// is root's; for the log also a missing file, as /etc/nologin.
 TEST_P(VeAppKernelProtectionLinkRuleTest, LinkAtTheFilesNameIsFollowedOnlyWhenTheRunsTheFoldersOrRoots)
 {
     VE_APPLY_KERNEL_SETTINGS(std::get<0>(GetParam()));
@@ -277,7 +320,8 @@ TEST_P(VeAppKernelProtectionLinkRuleTest, LinkAtTheFilesNameIsFollowedOnlyWhenTh
                               : runs.File("data/victim", k_victimContent, runs.Uid(), 0644),
                 missingTarget ? "" : k_victimContent,
                 LinkOwnerUid(runs, c),
-                c.followed};
+                c.followed,
+                runs.Uid() == 0 || (c.folderMode & 0022) != 0};
             if (kind == k_output) ExpectOutputThroughLink(planted);
             if (kind == k_log) ExpectLogThroughLink(planted);
             if (kind == k_report) ExpectReportThroughLink(planted);
@@ -298,31 +342,80 @@ class VeAppKernelProtectionReportNameTest : public testing::TestWithParam<VeTest
 };
 }
 
-// Regular files already at every name the report may take, in the shared
-// report folders (sticky or not): the report is not created (1103 with Errno
-// 17, 1104, 15803 in the log), and no such file is truncated or written.
-TEST_P(VeAppKernelProtectionReportNameTest, FileAtTheReportsNameIsLeftAsItIs)
+namespace
+{
+// What another user plants at each of the report's coming names.
+enum NamePlant { k_regularFile, k_hardLinkToRootsFile, k_danglingLink };
+
+struct NamePlantCase
+{
+    const char* what;
+    NamePlant plant;
+};
+
+const NamePlantCase k_namePlantCases[] = {
+    {"another user's file anyone may write", k_regularFile},
+    {"a hard link to a file only root may read", k_hardLinkToRootsFile},
+    {"another user's link to a missing file", k_danglingLink},
+};
+
+const char* const k_plantedContent = "planted by another user\n";
+
+// Plants that thing at `name`, another user's (`owner`), next to root's
+// `victim` and the `missing` name; false when it could not.
+bool PlantAt(NamePlant plant, const std::string& name, uid_t owner, const std::string& victim,
+             const std::string& missing)
+{
+    switch (plant) {
+    case k_regularFile: {
+        std::FILE* file = std::fopen(name.c_str(), "wx");
+        return file != nullptr && std::fputs(k_plantedContent, file) >= 0 && std::fclose(file) == 0 &&
+               chown(name.c_str(), owner, owner) == 0 && chmod(name.c_str(), 0666) == 0;
+    }
+    case k_hardLinkToRootsFile: return link(victim.c_str(), name.c_str()) == 0;
+    case k_danglingLink: return symlink(missing.c_str(), name.c_str()) == 0 && lchown(name.c_str(), owner, owner) == 0;
+    }
+    return false;
+}
+
+// The planted thing at `path` is as it was planted.
+void ExpectPlantUntouched(NamePlant plant, const std::string& path, const std::string& victim)
+{
+    const struct stat status = VeTestStatus(path, false);
+    switch (plant) {
+    case k_regularFile: EXPECT_EQ(VeTestReadFile(path), k_plantedContent) << path; break;
+    case k_hardLinkToRootsFile: EXPECT_EQ(status.st_ino, VeTestStatus(victim).st_ino) << path; break;
+    case k_danglingLink: EXPECT_TRUE(S_ISLNK(status.st_mode)) << path; break;
+    }
+}
+}
+
+// Another user's files and links at every name the report may first take, in
+// the shared report folders (sticky or not): root's run goes on with its
+// report under the next name (".1" before ".xml"), and nothing planted, nor
+// the file a link names, is followed, truncated or written.
+TEST_P(VeAppKernelProtectionReportNameTest, TakenReportNameIsLeftAsItIsAndTheNextOneTaken)
 {
     VE_APPLY_KERNEL_SETTINGS(GetParam());
-    const char* const planted = "planted by another user\n";
-    for (const mode_t folderMode : {01777, 0777}) {
-        SCOPED_TRACE(Octal(folderMode));
-        const VeTestRuns runs(true);
-        const std::string folder = runs.Folder("shared", folderMode, 0);
-        const std::string log = runs.User().Converter().LogPath();
-        runs.Configure(folder, log);
-        const uid_t owner = runs.Attacker();
-        const VeTestRun run = runs.Fail(PlantAtComingReportNames(folder, [&](const std::string& name) {
-            std::FILE* file = std::fopen(name.c_str(), "wx");
-            if (file == nullptr || std::fputs(planted, file) < 0 || std::fclose(file) != 0 ||
-                chown(name.c_str(), owner, owner) != 0 || chmod(name.c_str(), 0666) != 0)
-                _exit(125);
-        }));
-        ExpectReportRefused(run, log, folder, EEXIST);
-        const std::vector<std::string> entries = VeTestFolderEntries(folder);
-        EXPECT_EQ(entries.size(), static_cast<std::size_t>(k_plantedMilliseconds));
-        for (const std::string& entry : entries) {
-            ASSERT_EQ(VeTestReadFile(folder + "/" + entry), planted) << entry;
+    for (const NamePlantCase& c : k_namePlantCases) {
+        for (const mode_t folderMode : {01777, 0777}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + Octal(folderMode));
+            const VeTestRuns runs(true);
+            const std::string folder = runs.Folder("shared", folderMode, 0);
+            runs.Folder("data", 0755, 0);
+            const std::string victim = runs.File("data/victim", k_victimContent, 0, 0600);
+            const std::string missing = runs.User().Dir().File("data/nologin");
+            const std::string log = runs.User().Converter().LogPath();
+            runs.Configure(folder, log);
+            const uid_t owner = runs.Attacker();
+            const VeTestRun run = runs.Fail(PlantAtComingReportNames(folder, [&](const std::string& name) {
+                if (!PlantAt(c.plant, name, owner, victim, missing)) _exit(125);
+            }));
+            for (const std::string& entry : ExpectReportBesidePlanted(run, log, folder)) {
+                ExpectPlantUntouched(c.plant, folder + "/" + entry, victim);
+            }
+            EXPECT_EQ(VeTestReadFile(victim), k_victimContent);
+            EXPECT_NE(access(missing.c_str(), F_OK), 0) << missing << " was created";
         }
     }
 }

@@ -578,16 +578,21 @@ TEST(VeAppPublicationTest, WritableOutputInAReadOnlyFolderIsReplacedInPlace)
     EXPECT_EQ(VeTestFolderEntries(temporaryFolder), std::vector<std::string>{});
 }
 
-TEST(VeAppPublicationTest, WithoutProcTheOutputIsNotWritten)
+TEST(VeAppPublicationTest, WithoutProcTheOutputIsWrittenAsWithIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run without /proc";
 #endif
-    // The temporary file is reached through /proc/self/fd: a process that has no
-    // /proc (a private mount namespace with an empty file system over it) cannot
-    // write it, and fails at the opening with the system's cause.
+    // The temporary file is created by its bare name in the run's private
+    // folder, the working folder changed to it: a process that has no /proc (a
+    // private mount namespace with an empty file system over it) converts as
+    // one that has it.
     VeTestConverter converter;
     const std::string output = converter.Dir().Write("out.nc", k_previous);
+    // The reference has the output's name: the file's name is one of its attributes.
+    ASSERT_EQ(mkdir(converter.Dir().File("reference").c_str(), 0700), 0);
+    const std::string reference = converter.Dir().File("reference/out.nc");
+    ExpectConverted(converter, Convert(converter, reference), reference);
     const std::string script = "mount -t tmpfs tmpfs /proc 2>/dev/null || exit 99\nexec \"$@\"\n";
     VeTestEnv env;
     env.set.push_back("VELMORAN_CONF=" + converter.ConfPath());
@@ -598,12 +603,7 @@ TEST(VeAppPublicationTest, WithoutProcTheOutputIsNotWritten)
                                            env, converter.Dir().Path());
     if (run.status == 99 || (run.status == 1 && converter.Log().empty()))
         GTEST_SKIP() << "no private mount namespace: " << run.err;
-    EXPECT_EQ(run.status, 255);
-    const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
-    ASSERT_FALSE(records.empty()) << run.err;
-    EXPECT_EQ(records[0].number, 102);
-    EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
-    EXPECT_EQ(records[0].errnoValue, ENOENT);
-    EXPECT_EQ(VeTestReadFile(output), k_previous);
+    EXPECT_EQ(run.status, 0) << converter.Log();
+    EXPECT_EQ(VeTestMaskedDump(output, false), VeTestMaskedDump(reference, false));
     EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
 }

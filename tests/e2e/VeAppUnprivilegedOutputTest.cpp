@@ -307,7 +307,7 @@ TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
         const VeTestRecord record = ExpectFailedWith(user, run, 102, EACCES);
         EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
         EXPECT_EQ(VeTestRecordNumbers(user.Converter().Log()),
-                  (std::vector<std::pair<int, int>>{{6, 102}, {6, 5200}, {1, 15817}, {1, 15810}, {1, 15808}}));
+                  (std::vector<std::pair<int, int>>{{6, 102}, {1, 15810}, {1, 15808}}));
         EXPECT_EQ(VeTestReadFile(file), k_previous);
         const struct stat after = VeTestStatus(file);
         EXPECT_EQ(after.st_ino, before.st_ino);

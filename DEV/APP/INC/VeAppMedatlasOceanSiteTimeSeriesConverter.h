@@ -9,6 +9,7 @@
 #include "VeDatProfile.h"
 #include "VeDatTechDataList.h"
 #include "VeDatTechFileData.h"
+#include "VeDfaOceanSiteTimeSeriesFile.h"
 
 #include <string>
 #include <vector>
@@ -40,10 +41,12 @@ private:
     // Adds one entry at the undefined dimension level, replacing one of the same name.
     void SetConfigValue(const std::string& name, const std::string& value);
     std::string GetConfigValue(const std::string& name) const;
-    // Error 15820 when the output path names one of the run's files, error 223
-    // when it names an existing file that is not a regular file; neither is
-    // looked for through a link that the output's opening refuses.
-    void CheckOutputPath() const;
+    // Opens the output for the writer, once, before anything is converted:
+    // error 102 when that fails (a link that the rule refuses, a missing
+    // folder, a file the run may not write), error 223 when a folder, a FIFO or
+    // a device stands at its name, error 15820 when the file opened is one of
+    // the run's files.
+    void CheckOutputPath();
 
     std::string configFile;
     std::string medatlasFile;
@@ -54,6 +57,7 @@ private:
     std::vector<std::string> gf3Codes;
     std::vector<VeDatProfile*> profiles;
     VeDatTechFileData techFileData;
+    VeDfaOceanSiteTimeSeriesFile writer;   // holds the output from its check on
 };
 
 #endif

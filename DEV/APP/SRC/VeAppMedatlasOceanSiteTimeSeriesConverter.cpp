@@ -10,7 +10,6 @@
 #include "VeStcDirectory.h"
 #include "VeStcError.h"
 #include "VeStcFile.h"
-#include "VeStcNamedFile.h"
 #include "VeStcReport.h"
 #include "VeStcSignal.h"
 #include "VeStcTools.h"
@@ -98,15 +97,14 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::Run(int argc, char** argv)
 
 void VeAppMedatlasOceanSiteTimeSeriesConverter::AddRunFile(const std::string& path) { runFiles.push_back(path); }
 
-void VeAppMedatlasOceanSiteTimeSeriesConverter::CheckOutputPath() const
+void VeAppMedatlasOceanSiteTimeSeriesConverter::CheckOutputPath()
 {
     // A link that the run may not follow (planted by another user) is refused
-    // where the output is opened (102), whatever the file it names: it is not
-    // looked through here.
-    if (VeStcNamedFile::Resolve(netcdfFile).empty()) return;
+    // by the opening (102), whatever the file it names; the run's files are
+    // compared with the file opened, not with another look at the path.
+    if (!writer.CheckOutput(netcdfFile)) VeStcFile::RefuseNotReplaceable(netcdfFile);
     for (const std::string& path : runFiles)
-        if (VeStcFile::IsSameFile(netcdfFile, path)) k_unit.Raise(__LINE__, 15820, netcdfFile);
-    VeStcFile::CheckReplaceable(netcdfFile);
+        if (writer.IsCheckedOutput(path)) k_unit.Raise(__LINE__, 15820, netcdfFile);
 }
 
 void VeAppMedatlasOceanSiteTimeSeriesConverter::Initialize() {}
@@ -213,7 +211,6 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::WriteNetcdfFile()
                 value = techFileData.RemoveTechData(mapping.header, VeDat_k_undefinedInt).GetStringValue();
             SetConfigValue(mapping.attribute, value);
         }
-        VeDfaOceanSiteTimeSeriesFile writer;
         writer.Open(netcdfFile, VeDfa_k_replace);
         writer.SetConfig(config);
         writer.Init(profiles);

@@ -67,6 +67,15 @@ public:
     void Open(const std::string& path, const std::string& mode);
     void Close();
     void Flush();
+    // Checks, before anything is written, the output that a later replacing
+    // Open of the same path creates anew: finds it (links by the link rule of
+    // VeStcNamedFile), holds its folder and opens it for writing when it
+    // exists, as that Open would, and keeps all of it for that Open. Error 102
+    // when it cannot; 0 (nothing sent) when a folder, a FIFO or a device stands
+    // at its name; 1 otherwise.
+    int CheckOutput(const std::string& path);
+    // 1 when the output held by CheckOutput exists and is the file at `path`.
+    int IsCheckedOutput(const std::string& path) const;
 
     // Definitions (the file re-enters define mode as needed).
     void AddDim(const std::string& name, long size);   // size 0: the unlimited dimension
@@ -206,6 +215,10 @@ private:
     // Creates the temporary file of `file` in a fresh private folder, drawn
     // again while the names drawn are taken; 1 on success, 0 (errno set) otherwise.
     int CreateTemporary(VeDfaStagedFile& file);
+    // The library's close of the open file, given the path of a staged file's
+    // creation (a close before the file's first definition is complete may
+    // remove it by that path).
+    int CloseLibrary();
     // 1 when the library opened or created the file, 0 otherwise.
     int OpenLibrary(const std::string& path, const std::string& mode);
     // Closes the file; a staged file is published when `publish` is 1 and
@@ -252,6 +265,8 @@ private:
     int destroying;             // 1 in the destructor, where nothing may be thrown
     std::string filePath;       // the path given to Open or OpenStaged
     std::unique_ptr<VeDfaStagedFile> staged;   // the temporary file of OpenStaged, none otherwise
+    std::unique_ptr<VeDfaStagedFile> checked;  // the output of CheckOutput, until OpenStaged takes it
+    std::string checkedPath;                   // its path as given
     // ", temporary file <path>" when the temporary file lies in the temporary
     // folder, for the records of a failed opening or library call; "" otherwise.
     std::string temporaryNote;

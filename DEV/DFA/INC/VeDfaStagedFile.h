@@ -1,29 +1,53 @@
-// @(#) VELMORAN VeDfaStagedFile.h 1.0 08/10/24
+// @(#) VELMORAN VeDfaStagedFile.h 1.1 08/10/24
 //
 // The temporary file of an output that is written anew: it lives in a private
 // folder of the run's (mode 0700, made beside the output, or in the temporary
 // folder when the output's folder cannot take one) from its creation to its
 // publication, so that no step after the creation goes through a name that
 // another user may change. Every later step uses the descriptors of the
-// folders and of the file: the netCDF library creates the file through
-// /proc/self/fd, the finished file is handed the replaced output's owner,
-// group, ACL and permission bits through its descriptor, and it is put in
-// place by a rename from the private folder onto the output's name, or, where
-// the folder does not let the run replace the output (a sticky folder holding
-// another user's file, a read-only folder), by a copy of its bytes into the
-// output under the output's exclusive lock, waited for at most
-// VeDfaTools_k_lockWaitSeconds.
+// folders and of the file. The netCDF library creates the file by its bare
+// name, with the working folder changed to the private folder for that call
+// (and for the calls that may remove the file by that name: an abort, or a
+// close before the file's first definition is complete), and changed back at
+// once; where the working folder cannot be held (a folder the user may not
+// search), through /proc/self/fd when /proc is mounted. The finished file is
+// handed the replaced output's owner, group, ACL and permission bits through
+// its descriptor, and it is put in place by a rename from the private folder
+// onto the output's name, or, where the folder does not let the run replace
+// the output (a sticky folder holding another user's file, a read-only
+// folder), by a copy of its bytes into the output under the output's
+// exclusive lock, waited for at most VeDfaTools_k_lockWaitSeconds in all.
 //
 // A new output gets what a file that the user created in its folder gets (the
-// umask, or the folder's default ACL, which the private folder inherits). The
-// temporary file of a replaced output is 0600 until it is handed over, and one
-// in the temporary folder stays 0600 until it is removed.
+// umask, or the folder's default ACL, which the private folder inherits; the
+// private folder itself is made with the owner's rights whatever the umask).
+// The temporary file of a replaced output is 0600 until it is handed over, and
+// one in the temporary folder stays 0600 until it is removed. A replaced output
+// with other hard links in a shared folder hands over nothing: the new file
+// keeps what it was created with.
 #ifndef VEDFASTAGEDFILE_H
 #define VEDFASTAGEDFILE_H
 
 #include "VeStcNamedFile.h"
 
 #include <string>
+#include <sys/types.h>
+
+// Outcome of VeDfaStagedFile::CheckOutput.
+enum VeDfaStagedFile_e_check
+{
+    VeDfaStagedFile_k_outputChecked = 0,   // a new output, or an existing one opened for writing
+    VeDfaStagedFile_k_outputNotRegular,    // a folder, a FIFO or a device stands at the output's name
+    VeDfaStagedFile_k_outputRefused        // the output cannot be opened or created there (errno set)
+};
+
+// Outcome of VeDfaStagedFile::MakeFolder.
+enum VeDfaStagedFile_e_folder
+{
+    VeDfaStagedFile_k_folderMade = 0,   // made, held and registered
+    VeDfaStagedFile_k_nameTaken,        // the name drawn is another's: another name is to be drawn
+    VeDfaStagedFile_k_folderFailed      // errno set; nothing of the run's is left
+};
 
 // Outcome of VeDfaStagedFile::Publish.
 enum VeDfaStagedFile_e_publication
@@ -38,6 +62,23 @@ enum VeDfaStagedFile_e_publication
 class VeDfaStagedFile
 {
 public:
+    // The working folder changed to the private folder for one library call
+    // that uses LibraryPath, and changed back when it ends, also by an exception.
+    class InFolder
+    {
+    public:
+        explicit InFolder(VeDfaStagedFile& file);
+        ~InFolder();
+        InFolder(const InFolder&) = delete;
+        InFolder& operator=(const InFolder&) = delete;
+        // 1 when LibraryPath reaches the private folder; 0 (errno set) when not.
+        int Entered() const { return entered; }
+
+    private:
+        VeDfaStagedFile& file;
+        int entered;
+    };
+
     VeDfaStagedFile();
     // Removes a temporary file that was not published.
     ~VeDfaStagedFile();
@@ -45,20 +86,22 @@ public:
     VeDfaStagedFile& operator=(const VeDfaStagedFile&) = delete;
 
     // Finds the output that `path` stands for (links followed by the link
-    // rule) and opens it for writing, without following a link, when it
-    // exists: it must then be a regular file the process may write. 1, or 0
-    // (errno set).
-    int CheckOutput(const std::string& path);
+    // rule), holds its folder, and opens it for writing, without following a
+    // link, when it exists: it must then be a regular file the process may
+    // write.
+    VeDfaStagedFile_e_check CheckOutput(const std::string& path);
     // The output's path, its links followed.
     std::string OutputPath() const { return output.Path(); }
+    // 1 when the existing output opened by CheckOutput is the file at `path`.
+    int IsOutput(const std::string& path) const;
 
     // Makes a fresh private folder, beside the output or in the temporary
-    // folder after UseTemporaryFolder, under a name drawn at random, and
-    // registers it for removal. 1; 0 with errno EEXIST when the name drawn is
-    // taken or the folder made is not found as made (another name is to be
-    // drawn), other errno values for a failure. The temporary path is known
-    // from the draw on, also when the folder could not be made.
-    int MakeFolder();
+    // folder after UseTemporaryFolder, under a name drawn at random, with the
+    // owner's rights whatever the umask, and keeps it registered for removal
+    // until it is removed. A folder the run made and cannot use is removed.
+    // The temporary path is known from the draw on, also when the folder
+    // could not be made.
+    VeDfaStagedFile_e_folder MakeFolder();
     // From now on the private folder is made in the temporary folder.
     void UseTemporaryFolder();
     // 1 when the temporary file must be made in the temporary folder: it could
@@ -66,7 +109,7 @@ public:
     // folder (`creationErrno`) while the output exists. errno is left as it was.
     int MustStageElsewhere(int creationErrno) const;
     // The path through which the netCDF library creates the temporary file,
-    // and the file's real path, for records.
+    // valid inside an InFolder; the file's real path, for records.
     std::string LibraryPath() const;
     std::string TemporaryPath() const;
     int IsElsewhere() const { return elsewhere; }
@@ -86,11 +129,24 @@ public:
     void ReleaseHangup();
 
 private:
+    // Changes the working folder to the private folder (see InFolder); 1, or 0 (errno set).
+    int EnterFolder();
+    void LeaveFolder();
+    // The private folder's path in /proc.
+    std::string ProcPath() const;
+    // 1 when a folder, a FIFO or a device stands at the located output's name; errno is kept.
+    int HoldsNotRegular() const;
+    // After mkdirat: holds the folder made, checks it is the run's own and
+    // empty, and gives it the owner's rights that a default ACL took.
+    VeDfaStagedFile_e_folder TakeFolder();
+    // Removes the folder the run made and could not use; errno is kept.
+    void RemoveFolder();
     // Gives the temporary file the replaced output's owner, group, access ACL
     // and permission bits, in that order.
     void HandOver();
-    // Waits for the output's lock; the output is opened again when another run
-    // replaced it meanwhile. 1, or 0 (errno set).
+    // Waits for the output's lock, at most VeDfaTools_k_lockWaitSeconds in
+    // all; the output is opened again when another run replaced it meanwhile.
+    // 1, or 0 (errno set).
     int LockOutput(int interruptible);
     VeDfaStagedFile_e_publication CopyIntoOutput();
     void CloseAll();
@@ -99,10 +155,13 @@ private:
     int outputFd;            // the existing output, -1 for a new one
     int parent;              // the folder that holds the private folder (the output's, or the temporary folder)
     int ownParent;           // 1 when `parent` is the temporary folder, opened here
-    int folder;              // the private folder, -1 before
+    int folder;              // the private folder (O_PATH), -1 before
     int file;                // the temporary file, -1 before
     int slot;                // its registry slot, -1 when unregistered
     int elsewhere;
+    mode_t createdMode;      // the temporary file's permission bits as the library created it
+    int workingFolder;       // the working folder held inside an InFolder, -1 otherwise
+    int throughProc;         // 1 inside an InFolder that reaches the private folder through /proc
     std::string parentPath;  // of `parent`, ending with '/' or ""
     std::string folderName;
 };

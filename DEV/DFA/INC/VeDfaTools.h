@@ -17,20 +17,12 @@
 
 #include <string>
 
-// 1 when the file open at `fd` still stands under `name` in the folder open at
-// `folder` (no link followed); only fstatat and fstat, so that the hangup
-// handler may call it.
-int VeDfaTools_StandsAt(int folder, const char* name, int fd);
-
-// The directory part of `path`, ending with '/' ("" for a bare name).
-std::string VeDfaTools_DirectoryOf(const std::string& path);
-
 // The temporary folder, ending with '/': $TMPDIR, or /tmp when it is unset or empty.
 std::string VeDfaTools_TemporaryFolder();
 
-// A fresh name for the private folder of a temporary file of `path`: "." + the
-// first bytes of the name of `path` + "." + six random letters or digits.
-std::string VeDfaTools_TemporaryName(const std::string& path);
+// A fresh name for the private folder of a temporary file of the file `name`:
+// "." + the first bytes of `name` + "." + six random letters or digits.
+std::string VeDfaTools_TemporaryName(const std::string& name);
 
 // Registers the temporary file `fileName` of the private folder `folderName`
 // of the folder open at `parent`, before the private folder is made: a slot,
@@ -49,10 +41,6 @@ void VeDfaTools_UnregisterTemporaryFile(int slot);
 // the slot; errno is left as it was.
 void VeDfaTools_RemoveTemporaryFile(int slot);
 
-// Removes the private folder `folderName` of `parent` when it is still the one
-// open at `folder` and empty; errno is left as it was.
-void VeDfaTools_RemoveTemporaryFolder(int parent, const std::string& folderName, int folder);
-
 // Holds SIGHUP until VeDfaTools_ReleaseHangup (a held one then takes effect).
 void VeDfaTools_HoldHangup();
 void VeDfaTools_ReleaseHangup();
@@ -60,11 +48,16 @@ void VeDfaTools_ReleaseHangup();
 // Seconds that a copy waits at most for the output's lock.
 extern const int VeDfaTools_k_lockWaitSeconds;
 
-// Takes the exclusive lock on `fd`, trying again for VeDfaTools_k_lockWaitSeconds
-// while another process holds it. With `interruptible`, a noted
-// end-of-application signal is delivered between tries (its handler raises the
-// run's error). 1 when locked, or when the file system takes no lock (the file
-// is then written unlocked); 0 (errno EAGAIN) when the time is up.
-int VeDfaTools_WaitForLock(int fd, int interruptible);
+// The end of a wait for a lock that begins now: VeDfaTools_k_lockWaitSeconds
+// later, in seconds of the monotonic clock.
+double VeDfaTools_LockDeadline();
+
+// Takes the exclusive lock on `fd`, trying again until `deadline` (of
+// VeDfaTools_LockDeadline) while another process holds it. With
+// `interruptible`, a noted end-of-application signal is delivered between tries
+// (its handler raises the run's error). 1 when locked, or when the file system
+// takes no lock (the file is then written unlocked); 0 (errno EAGAIN) when the
+// time is up.
+int VeDfaTools_WaitForLock(int fd, int interruptible, double deadline);
 
 #endif

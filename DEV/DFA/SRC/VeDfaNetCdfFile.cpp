@@ -95,10 +95,28 @@ void VeDfaNetCdfFile::OpenNamed(const std::string& path, const std::string& mode
     }
 }
 
+int VeDfaNetCdfFile::CheckOutput(const std::string& path)
+{
+    checked.reset();
+    std::unique_ptr<VeDfaStagedFile> file(new VeDfaStagedFile);
+    const VeDfaStagedFile_e_check result = file->CheckOutput(path);
+    if (result == VeDfaStagedFile_k_outputNotRegular) return 0;
+    if (result == VeDfaStagedFile_k_outputRefused) k_unit.RaiseFailedCall(__LINE__, 102, VeDfa_k_replace + " " + path);
+    checked = std::move(file);
+    checkedPath = path;
+    return 1;
+}
+
+int VeDfaNetCdfFile::IsCheckedOutput(const std::string& path) const { return checked && checked->IsOutput(path); }
+
 void VeDfaNetCdfFile::Stage(const std::string& path)
 {
-    std::unique_ptr<VeDfaStagedFile> file(new VeDfaStagedFile);
-    if (!file->CheckOutput(path)) throw VeStc_e_Error(-1);
+    // The output checked before, when it is this one: its folder is not looked for again.
+    std::unique_ptr<VeDfaStagedFile> file = std::move(checked);
+    if (!file || checkedPath != path) {
+        file.reset(new VeDfaStagedFile);
+        if (file->CheckOutput(path) != VeDfaStagedFile_k_outputChecked) throw VeStc_e_Error(-1);
+    }
     if (!CreateTemporary(*file)) {
         if (!file->MustStageElsewhere(errno)) throw VeStc_e_Error(-1);
         // The records of this file name its temporary file too: the temporary
@@ -114,17 +132,24 @@ int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
     // Another name is drawn while the name drawn is taken; the attempts are few
     // unless something fills the folder with such names on purpose.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int made = file.MakeFolder();
+        const VeDfaStagedFile_e_folder made = file.MakeFolder();
         if (file.IsElsewhere()) temporaryNote = ", temporary file " + file.TemporaryPath();
-        if (!made && errno == EEXIST) continue;
-        if (!made) return 0;
-        // The library creates the file with O_EXCL in the run's private folder,
-        // which it reaches through the folder's descriptor.
-        const int status = Library(nc_create, file.LibraryPath().c_str(), NC_NOCLOBBER, &handle);
+        if (made == VeDfaStagedFile_k_nameTaken) continue;
+        if (made == VeDfaStagedFile_k_folderFailed) return 0;
+        // The library creates the file with O_EXCL in the run's private
+        // folder, by its bare name, the working folder changed to that folder
+        // for the call: it never sees a path that another user could change.
+        int status = NC_NOERR;
+        {
+            const VeDfaStagedFile::InFolder inside(file);
+            status = inside.Entered() ? Library(nc_create, file.LibraryPath().c_str(), NC_NOCLOBBER, &handle) : errno;
+        }
         if (status == NC_NOERR && file.TakeCreated()) return 1;
         if (status == NC_NOERR) {
+            // Removed by the path it was created with: inside the private folder.
             const VeStcKeepErrno keep;
-            Library(nc_abort, handle);
+            const VeDfaStagedFile::InFolder inside(file);
+            if (inside.Entered()) Library(nc_abort, handle);
         } else {
             SetErrnoOf(status);
         }
@@ -167,12 +192,21 @@ void VeDfaNetCdfFile::Release(int publish)
     if (handle >= 0) {
         // A file whose call failed is not closed again, and none is closed by a
         // library that a fault left in an unknown state: the file is abandoned.
-        if (!failed && !g_libraryAbandoned) Check("nc_close", Library(nc_close, handle));
+        if (!failed && !g_libraryAbandoned) Check("nc_close", CloseLibrary());
         handle = -1;
     }
     // A staged file that is not published is removed when it is dropped.
     const std::unique_ptr<VeDfaStagedFile> file = std::move(staged);
     if (file && publish) Publish(*file);
+}
+
+int VeDfaNetCdfFile::CloseLibrary()
+{
+    if (!staged) return Library(nc_close, handle);
+    const VeDfaStagedFile::InFolder inside(*staged);
+    // Where the private folder cannot be reached, the close fails with the
+    // cause rather than be made by a path that could name another file.
+    return inside.Entered() ? Library(nc_close, handle) : errno;
 }
 
 void VeDfaNetCdfFile::Publish(VeDfaStagedFile& file)

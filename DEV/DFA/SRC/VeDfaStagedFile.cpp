@@ -1,4 +1,4 @@
-// @(#) VELMORAN VeDfaStagedFile.cpp 1.0 08/10/24
+// @(#) VELMORAN VeDfaStagedFile.cpp 1.1 08/10/24
 #include "VeDfaStagedFile.h"
 
 #include "VeDfaTools.h"
@@ -6,49 +6,16 @@
 
 #include <acl/libacl.h>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-[[maybe_unused]] static const char* const VeDfaStagedFile_sccsId = "@(#) VELMORAN VeDfaStagedFile.cpp 1.0 08/10/24";
+[[maybe_unused]] static const char* const VeDfaStagedFile_sccsId = "@(#) VELMORAN VeDfaStagedFile.cpp 1.1 08/10/24";
 
 namespace
 {
-void CloseKeepingErrno(int& fd)
-{
-    if (fd < 0) return;
-    const VeStcKeepErrno keep;
-    close(fd);
-    fd = -1;
-}
-
-// 1 when the folder open at `fd` is the one this run just made: its own, empty,
-// granting nothing to its group or to others (the set-group-ID bit of a group
-// folder, and an ACL whose mask grants nothing, are what such a folder gets).
-bool IsOwnEmptyFolder(int fd)
-{
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
-        (status.st_mode & 077) != 0)
-        return false;
-    const int entriesFd = dup(fd);
-    DIR* entries = entriesFd >= 0 ? fdopendir(entriesFd) : nullptr;
-    if (entries == nullptr) {
-        if (entriesFd >= 0) close(entriesFd);
-        return false;
-    }
-    int others = 0;
-    while (const dirent* entry = readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") ++others;
-    }
-    closedir(entries);
-    return others == 0;
-}
-
 // Writes every byte; false (errno set) when a write fails.
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -75,23 +42,56 @@ bool CopyBytes(int in, int out, std::vector<char>& buffer)
 }
 }
 
+VeDfaStagedFile::InFolder::InFolder(VeDfaStagedFile& staged) : file(staged), entered(staged.EnterFolder()) {}
+
+VeDfaStagedFile::InFolder::~InFolder()
+{
+    if (entered) file.LeaveFolder();
+}
+
 VeDfaStagedFile::VeDfaStagedFile()
-    : outputFd(-1), parent(-1), ownParent(0), folder(-1), file(-1), slot(-1), elsewhere(0)
+    : outputFd(-1), parent(-1), ownParent(0), folder(-1), file(-1), slot(-1), elsewhere(0), createdMode(0600),
+      workingFolder(-1), throughProc(0)
 {
 }
 
-VeDfaStagedFile::~VeDfaStagedFile() { Discard(); }
+VeDfaStagedFile::~VeDfaStagedFile()
+{
+    Discard();
+    CloseAll();
+}
 
-int VeDfaStagedFile::CheckOutput(const std::string& path)
+VeDfaStagedFile_e_check VeDfaStagedFile::CheckOutput(const std::string& path)
 {
     // Opened now, for the copy and for the attributes the new file takes over:
     // an output the process may not write is refused here, as creating it in
-    // place would refuse it.
+    // place would refuse it. The folder held here is the one the output is
+    // made in.
     outputFd = output.LocateAndOpen(path, O_WRONLY);
-    if (outputFd < 0 && errno != ENOENT) return 0;
+    const int folderFound = output.Folder() >= 0;
+    if (outputFd < 0 && !(errno == ENOENT && folderFound)) {
+        // A path that ends with '/' names no file: a folder there is one at the output's name.
+        const int folderAtName = !folderFound && errno == EISDIR;
+        return folderAtName || HoldsNotRegular() ? VeDfaStagedFile_k_outputNotRegular : VeDfaStagedFile_k_outputRefused;
+    }
     parent = output.Folder();
     parentPath = output.FolderPath();
-    return 1;
+    return VeDfaStagedFile_k_outputChecked;
+}
+
+int VeDfaStagedFile::HoldsNotRegular() const
+{
+    const VeStcKeepErrno keep;
+    struct stat status;
+    return output.Folder() >= 0 && fstatat(output.Folder(), output.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
+}
+
+int VeDfaStagedFile::IsOutput(const std::string& path) const
+{
+    struct stat held, named;
+    return outputFd >= 0 && fstat(outputFd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 int VeDfaStagedFile::MustStageElsewhere(int creationErrno) const
@@ -101,76 +101,167 @@ int VeDfaStagedFile::MustStageElsewhere(int creationErrno) const
 
 void VeDfaStagedFile::UseTemporaryFolder()
 {
-    if (ownParent) CloseKeepingErrno(parent);
+    if (ownParent) VeStcNamedFile::Close(parent);
     parent = -1;
     ownParent = 1;
     parentPath = VeDfaTools_TemporaryFolder();
     elsewhere = 1;
 }
 
-int VeDfaStagedFile::MakeFolder()
+VeDfaStagedFile_e_folder VeDfaStagedFile::MakeFolder()
 {
     folderName = VeDfaTools_TemporaryName(output.Name());
     if (parent < 0) {
         parent = open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (parent < 0) return 0;
+        if (parent < 0) return VeDfaStagedFile_k_folderFailed;
     }
     // Registered first: a SIGHUP right after the folder is made finds it.
     slot = VeDfaTools_RegisterTemporaryFile(parent, folderName, output.Name());
-    if (slot < 0) return 0;
-    if (mkdirat(parent, folderName.c_str(), 0700) != 0) {
+    if (slot < 0) return VeDfaStagedFile_k_folderFailed;
+    // Made with the owner's rights whatever the umask (0277 would leave a
+    // folder the run cannot write); the umask is put back at once.
+    const mode_t umaskBefore = umask(077);
+    const int made = mkdirat(parent, folderName.c_str(), 0700);
+    umask(umaskBefore);
+    if (made != 0) {
         // EEXIST: another file's name, not to be removed.
         const VeStcKeepErrno keep;
         VeDfaTools_UnregisterTemporaryFile(slot);
         slot = -1;
-        return 0;
+        return errno == EEXIST ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
     }
-    folder = openat(parent, folderName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0 || !IsOwnEmptyFolder(folder)) {
+    const VeDfaStagedFile_e_folder taken = TakeFolder();
+    if (taken == VeDfaStagedFile_k_nameTaken) {
         // Someone put another folder, or a link, under the name meanwhile: the
         // run's own was moved away by them and stays where they put it.
         VeDfaTools_UnregisterTemporaryFile(slot);
         slot = -1;
-        CloseKeepingErrno(folder);
-        errno = EEXIST;
+        VeStcNamedFile::Close(folder);
+    } else if (taken == VeDfaStagedFile_k_folderFailed) {
+        RemoveFolder();
+    }
+    return taken;
+}
+
+VeDfaStagedFile_e_folder VeDfaStagedFile::TakeFolder()
+{
+    // Held by O_PATH, which asks for no right on the folder, and registered by
+    // that descriptor: from now on its removal checks it is this one.
+    folder = openat(parent, folderName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        const bool replaced = errno == ENOTDIR || errno == ELOOP || errno == ENOENT;
+        return replaced ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
+    }
+    struct stat status;
+    if (fstat(folder, &status) != 0) return VeDfaStagedFile_k_folderFailed;
+    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid()) return VeDfaStagedFile_k_nameTaken;
+    VeDfaTools_SetTemporaryFolder(slot, folder);
+    // Read through the held descriptor, never by the name again.
+    int entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (entries < 0) return VeDfaStagedFile_k_folderFailed;
+    // A default ACL of the output's folder may have taken some of the owner's
+    // rights: only those are added (a change of mode by a user outside the
+    // folder's group clears its set-group-ID bit).
+    const mode_t owner = S_IRWXU;
+    if ((status.st_mode & owner) != owner && fchmod(entries, (status.st_mode & 07777) | owner) != 0) {
+        VeStcNamedFile::Close(entries);
+        return VeDfaStagedFile_k_folderFailed;
+    }
+    const VeStcNamedFile::e_ownFolder own = VeStcNamedFile::CheckOwnEmptyFolder(entries);
+    if (own == VeStcNamedFile::k_ownEmptyFolder) return VeDfaStagedFile_k_folderMade;
+    return own == VeStcNamedFile::k_otherFolder ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
+}
+
+void VeDfaStagedFile::RemoveFolder()
+{
+    const VeStcKeepErrno keep;
+    if (folder >= 0) {
+        VeDfaTools_RemoveTemporaryFile(slot);   // only while it is the one held
+    } else {
+        // Made, never held: removed by its name only when it is an empty folder.
+        unlinkat(parent, folderName.c_str(), AT_REMOVEDIR);
+        VeDfaTools_UnregisterTemporaryFile(slot);
+    }
+    slot = -1;
+    VeStcNamedFile::Close(folder);
+}
+
+int VeDfaStagedFile::EnterFolder()
+{
+    throughProc = 0;
+    workingFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (workingFolder < 0) {
+        // A working folder that cannot be held (one the user may not search)
+        // cannot be gone back to: /proc reaches the private folder instead,
+        // where it is mounted.
+        const int heldErrno = errno;
+        struct stat status;
+        throughProc = fstatat(AT_FDCWD, ProcPath().c_str(), &status, 0) == 0;
+        errno = heldErrno;
+        return throughProc;
+    }
+    if (fchdir(folder) != 0) {
+        VeStcNamedFile::Close(workingFolder);
         return 0;
     }
-    VeDfaTools_SetTemporaryFolder(slot, folder);
     return 1;
 }
 
-std::string VeDfaStagedFile::LibraryPath() const
+void VeDfaStagedFile::LeaveFolder()
 {
-    return "/proc/self/fd/" + std::to_string(folder) + "/" + output.Name();
+    if (workingFolder >= 0) {
+        const VeStcKeepErrno keep;
+        // The working folder held by EnterFolder was searchable then: going back cannot be refused.
+        if (fchdir(workingFolder) != 0) {
+        }
+        VeStcNamedFile::Close(workingFolder);
+    }
+    throughProc = 0;
 }
+
+std::string VeDfaStagedFile::ProcPath() const { return "/proc/self/fd/" + std::to_string(folder); }
+
+std::string VeDfaStagedFile::LibraryPath() const { return throughProc ? ProcPath() + "/" + output.Name() : output.Name(); }
 
 std::string VeDfaStagedFile::TemporaryPath() const { return parentPath + folderName + "/" + output.Name(); }
 
 int VeDfaStagedFile::TakeCreated()
 {
-    file = openat(folder, output.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) return 0;
+    const char* const name = output.Name().c_str();
+    struct stat status;
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    createdMode = status.st_mode & 07777;
+    // A new output is put in place as it was created, held by O_PATH: the
+    // library creates the file with the umask's bits, which may not let its
+    // owner read it (0200 at umask 0577).
+    if (outputFd < 0) {
+        file = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        return file >= 0;
+    }
     // The temporary file of a replaced output grants nothing to anyone until
     // it takes over that output's attributes: it may grant less than a file
-    // created there would.
-    if (outputFd >= 0 && fchmod(file, 0600) != 0) return 0;
-    return 1;
+    // created there would. It is read for a copy. Only the run may change the
+    // names of its private folder: the name is safe here.
+    if (fchmodat(folder, name, 0600, 0) != 0) return 0;
+    file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    return file >= 0;
 }
 
 void VeDfaStagedFile::Discard()
 {
     if (slot >= 0) VeDfaTools_RemoveTemporaryFile(slot);
     slot = -1;
-    CloseAll();
+    // The registry no longer refers to these descriptors (unregistered first).
+    VeStcNamedFile::Close(file);
+    VeStcNamedFile::Close(folder);
 }
 
 void VeDfaStagedFile::CloseAll()
 {
-    // The registry no longer refers to these descriptors (unregistered first).
-    CloseKeepingErrno(file);
-    CloseKeepingErrno(folder);
-    CloseKeepingErrno(outputFd);
-    if (ownParent) CloseKeepingErrno(parent);
+    VeStcNamedFile::Close(file);
+    VeStcNamedFile::Close(folder);
+    VeStcNamedFile::Close(outputFd);
+    if (ownParent) VeStcNamedFile::Close(parent);
     parent = -1;
     ownParent = 0;
 }
@@ -184,8 +275,16 @@ int VeDfaStagedFile::Prepare()
 
 void VeDfaStagedFile::HandOver()
 {
+    const VeStcKeepErrno keep;
     struct stat replaced;
     if (fstat(outputFd, &replaced) != 0) return;
+    if (!output.MayWriteInPlace(outputFd)) {
+        // Other hard links in a shared folder: another user may have linked a
+        // file of theirs, or of root's, at the name. Nothing of it is handed
+        // over: the new file is what a new output there would be.
+        fchmod(file, createdMode);
+        return;
+    }
     // The owner first, the permission bits last: changing the owner clears the
     // set-ID bits. The group alone may be allowed.
     const bool ownerKept = fchown(file, replaced.st_uid, replaced.st_gid) == 0;
@@ -209,14 +308,18 @@ void VeDfaStagedFile::HandOver()
 
 int VeDfaStagedFile::LockOutput(int interruptible)
 {
+    // One bound for the whole wait, however often the file at the name is
+    // replaced meanwhile.
+    const double deadline = VeDfaTools_LockDeadline();
     for (;;) {
-        if (!VeDfaTools_WaitForLock(outputFd, interruptible)) return 0;
-        if (VeDfaTools_StandsAt(output.Folder(), output.Name().c_str(), outputFd)) return 1;
+        if (!VeDfaTools_WaitForLock(outputFd, interruptible, deadline)) return 0;
+        if (VeStcNamedFile::StandsAt(output.Folder(), output.Name().c_str(), outputFd))
+            return output.MayWriteInPlace(outputFd);
         // Replaced while this run waited (a run that renamed its own file into
-        // place): the file now at the name is the one to lock.
-        const int now = output.OpenExisting(O_WRONLY);
+        // place): the file now at the name is the one to lock, within the same bound.
+        const int now = output.OpenExisting(O_WRONLY, VeStcNamedFile_k_inPlace);
         if (now < 0) return 0;
-        CloseKeepingErrno(outputFd);
+        VeStcNamedFile::Close(outputFd);
         outputFd = now;
     }
 }
@@ -225,9 +328,10 @@ VeDfaStagedFile_e_publication VeDfaStagedFile::Publish()
 {
     if (!elsewhere) {
         if (renameat(folder, output.Name().c_str(), output.Folder(), output.Name().c_str()) == 0) {
-            VeDfaTools_UnregisterTemporaryFile(slot);
+            // The private folder stays registered until it is gone: a SIGHUP
+            // now finds no file in it, and removes it all the same.
+            VeDfaTools_RemoveTemporaryFile(slot);
             slot = -1;
-            VeDfaTools_RemoveTemporaryFolder(parent, folderName, folder);
             CloseAll();
             return VeDfaStagedFile_k_published;
         }
@@ -269,6 +373,7 @@ VeDfaStagedFile_e_publication VeDfaStagedFile::CopyIntoOutput()
         return VeDfaStagedFile_k_publishedInPart;
     }
     Discard();   // the lock ends with the copy, its bytes on disk
+    CloseAll();
     VeDfaTools_ReleaseHangup();
     return VeDfaStagedFile_k_published;
 }

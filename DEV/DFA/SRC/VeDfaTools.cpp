@@ -2,6 +2,7 @@
 #include "VeDfaTools.h"
 
 #include "VeStcError.h"
+#include "VeStcNamedFile.h"
 #include "VeStcSignal.h"
 
 #include <cerrno>
@@ -45,7 +46,7 @@ void RemoveSlot(const Registered& slot)
 {
     if (slot.folder >= 0) {
         unlinkat(slot.folder, slot.fileName, 0);
-        if (VeDfaTools_StandsAt(slot.parent, slot.folderName, slot.folder))
+        if (VeStcNamedFile::StandsAt(slot.parent, slot.folderName, slot.folder))
             unlinkat(slot.parent, slot.folderName, AT_REMOVEDIR);
     } else {
         // Made, not yet opened: removed only when empty.
@@ -145,19 +146,7 @@ double MonotonicSeconds()
 }
 }
 
-int VeDfaTools_StandsAt(int folder, const char* name, int fd)
-{
-    struct stat named, held;
-    return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &held) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-std::string VeDfaTools_DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
-std::string VeDfaTools_TemporaryName(const std::string& path)
-{
-    return "." + ShortName(path.substr(VeDfaTools_DirectoryOf(path).size())) + "." + RandomLetters();
-}
+std::string VeDfaTools_TemporaryName(const std::string& name) { return "." + ShortName(name) + "." + RandomLetters(); }
 
 std::string VeDfaTools_TemporaryFolder()
 {
@@ -216,12 +205,6 @@ void VeDfaTools_RemoveTemporaryFile(int slot)
     });
 }
 
-void VeDfaTools_RemoveTemporaryFolder(int parent, const std::string& folderName, int folder)
-{
-    const VeStcKeepErrno keep;
-    if (VeDfaTools_StandsAt(parent, folderName.c_str(), folder)) unlinkat(parent, folderName.c_str(), AT_REMOVEDIR);
-}
-
 void VeDfaTools_HoldHangup()
 {
     if (g_hangupHeld) return;
@@ -238,13 +221,14 @@ void VeDfaTools_ReleaseHangup()
     sigprocmask(SIG_SETMASK, &g_beforeHangupHold, nullptr);
 }
 
-int VeDfaTools_WaitForLock(int fd, int interruptible)
+double VeDfaTools_LockDeadline() { return MonotonicSeconds() + VeDfaTools_k_lockWaitSeconds; }
+
+int VeDfaTools_WaitForLock(int fd, int interruptible, double deadline)
 {
     // Tried again and again rather than waited for in the system: a reader's
     // shared lock, or a run that stopped while it held the lock, must not hold
     // this run for ever, and a noted signal is seen between tries.
     const timespec pause = {0, 10 * 1000 * 1000};
-    const double deadline = MonotonicSeconds() + VeDfaTools_k_lockWaitSeconds;
     for (;;) {
         if (interruptible && VeStcSignal::HasPending()) VeStcSignal::DeliverPending();
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;

@@ -56,13 +56,9 @@ public:
     // such as /dev/zero, a FIFO) may never end and is refused with error 223 and
     // the path; the open does not wait for a FIFO's writer.
     static int OpenRegularFile(const std::string& path);
-    // Error 223 with the path when the file that path names (the link's target,
-    // for a symbolic link) exists and is not a regular file: an output is never
-    // put in place of a folder, a device or a FIFO.
-    static void CheckReplaceable(const std::string& path);
-    // 1 when both paths exist and name the same file (same device and inode),
-    // whatever their spelling.
-    static int IsSameFile(const std::string& first, const std::string& second);
+    // Error 223 with the path: the file at an output's path is not a regular
+    // file (a folder, a device, a FIFO), and an output is never put in its place.
+    [[noreturn]] static void RefuseNotReplaceable(const std::string& path);
     // Creates or truncates the file and writes every byte of text.
     static void StringToFile(const std::string& path, const std::string& text);
 

@@ -5,6 +5,8 @@
 #ifndef VESTCLOGFILE_H
 #define VESTCLOGFILE_H
 
+#include "VeStcNamedFile.h"
+
 #include <string>
 
 class VeStcLogFile
@@ -28,8 +30,9 @@ private:
     VeStcLogFile& operator=(const VeStcLogFile&) = delete;
 
     // Opens the log for appending with the access given (O_RDWR or O_WRONLY),
-    // creating it when it does not exist; only a regular file, reached by the
-    // link rule of VeStcNamedFile; -1 and errno as the opening left it.
+    // creating it when it does not exist; only a regular file (or the null
+    // device) in the log's folder, reached by the link and hard-link rules of
+    // VeStcNamedFile; -1 and errno as the opening left it.
     int OpenForAppend(int access) const;
     // Writes the whole text to the open descriptor; false when the file took less.
     bool WriteWhole(const std::string& text) const;
@@ -40,6 +43,7 @@ private:
 
     int bad;
     std::string name;
+    VeStcNamedFile folder;   // the log's folder, held from start-up, and the log's name in it
     int descriptor;   // opened for appending while a record is appended; -1 otherwise
     // 1 from an Open to its Close. A failed open or a failed write leaves it set:
     // the log is then stuck, and every later Open fails as opened twice.

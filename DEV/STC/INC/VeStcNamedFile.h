@@ -1,4 +1,4 @@
-// @(#) VELMORAN VeStcNamedFile.h 1.0 08/10/24
+// @(#) VELMORAN VeStcNamedFile.h 1.1 08/10/24
 //
 // Files opened and created by name in folders that other users may write (the
 // output, its temporary file, the log and the run report all go through here).
@@ -13,17 +13,34 @@
 // system. A refused link fails with EACCES, and neither it nor the file it
 // names is touched.
 //
+// Hard links, whatever the system's own setting (fs.protected_hardlinks): in a
+// shared folder (one that another user may write), a symbolic link with more
+// than one hard link is never followed, whoever owns it (another user may have
+// linked a link of root's there), and a file that the run writes in place (the
+// log it appends to, an output it copies into) is refused when it has more
+// than one hard link (another user may have linked a file of the run's user
+// there). Both fail with EACCES.
+//
 // An existing file is opened without blocking and without becoming the
 // process's controlling terminal, and must be a regular file (EINVAL
-// otherwise; a FIFO with no reader may fail in the opening itself, ENXIO). A
-// file is created exclusively (O_EXCL): no link and no file already there is
-// followed or truncated.
+// otherwise; a FIFO with no reader may fail in the opening itself, ENXIO),
+// or, where the caller allows it, the null device. A file is created
+// exclusively (O_EXCL): no link and no file already there is followed or
+// truncated.
 #ifndef VESTCNAMEDFILE_H
 #define VESTCNAMEDFILE_H
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+// Options of VeStcNamedFile::OpenExisting, to be or-ed.
+enum
+{
+    VeStcNamedFile_k_inPlace = 1,      // the file is to be written in place: the hard-link rule applies
+    VeStcNamedFile_k_nullDevice = 2    // the null device (character device 1:3) is taken as well
+};
 
 class VeStcNamedFile
 {
@@ -33,43 +50,55 @@ public:
     VeStcNamedFile(const VeStcNamedFile&) = delete;
     VeStcNamedFile& operator=(const VeStcNamedFile&) = delete;
 
-    // Finds the folder and the name that `path` stands for, the links at its
-    // last component followed by the link rule (at most 40 of them); the name
-    // need not exist. 1, or 0 (errno set: EACCES for a refused link, ELOOP).
-    int Locate(const std::string& path);
-    // The same without following a link at the last component.
-    int Place(const std::string& path);
+    // Opens the folder part of `path`, taken from the folder open at `base`
+    // (AT_FDCWD: the working folder), and takes its last component, following
+    // no link there. 0 (errno set) on failure; a path that ends with '/' names
+    // no file: EISDIR for a folder, otherwise what the system says of the path
+    // (ENOTDIR, ENOENT).
+    int Enter(const std::string& path, int base = AT_FDCWD);
+    // Finds the folder and the name that `path` stands for (taken from `base`
+    // as in Enter), the links at its last component followed by the link rule
+    // (at most 40 of them); the name need not exist. 1, or 0 (errno set:
+    // EACCES for a refused link, ELOOP).
+    int Locate(const std::string& path, int base = AT_FDCWD);
 
     // The located folder, open (O_PATH) until the object ends; -1 before.
     int Folder() const { return folder; }
-    // Its status as opened.
-    const struct stat& FolderStatus() const { return folderStatus; }
     // The located name in that folder, and the path of the folder ending with
-    // '/' ("" for the working folder) followed by the name.
+    // '/' ("" for the folder it was taken from) followed by the name.
     const std::string& Name() const { return name; }
     const std::string& FolderPath() const { return folderPath; }
     std::string Path() const { return folderPath + name; }
+    // 1 when another user than the process's and root may write the located
+    // folder: group or other write bits (an ACL's entries for others show in
+    // its mask, the group bits), or another owner. The sticky bit does not
+    // count: it limits removal, not linking.
+    int IsShared() const;
 
-    // The regular file at the located name, opened with `flags` (O_RDONLY,
-    // O_WRONLY or O_RDWR, and O_APPEND): a descriptor, or -1 (errno set; ENOENT
-    // when there is none, ELOOP when a link stands there now).
-    int OpenExisting(int flags) const;
+    // The file at the located name, opened with `flags` (O_RDONLY, O_WRONLY or
+    // O_RDWR, and O_APPEND) and `options`: a descriptor, or -1 (errno set;
+    // ENOENT when there is none, ELOOP when a link stands there now, EACCES
+    // for a hard link refused in place).
+    int OpenExisting(int flags, int options = 0) const;
+    // 1 when the open file `fd` of the located folder may be written in place
+    // by the hard-link rule; 0 (errno EACCES) when not.
+    int MayWriteInPlace(int fd) const;
     // Creates the file at the located name exclusively with `flags` and `mode`
     // (the umask applies): a descriptor, or -1 (errno set; EEXIST when the name
     // is taken).
     int CreateNew(int flags, mode_t mode) const;
 
-    // Locates `path` and opens the existing regular file there (OpenExisting),
+    // Locates `path` and opens the existing file there (OpenExisting),
     // located again when a link was put at the name meanwhile; the location
     // stays, also when there is no file (ENOENT). A descriptor, or -1 (errno set).
-    int LocateAndOpen(const std::string& path, int flags);
+    int LocateAndOpen(const std::string& path, int flags, int options = 0, int base = AT_FDCWD);
 
     // LocateAndOpen without keeping the location.
     static int Open(const std::string& path, int flags);
     // Creates the file that `path` stands for (Locate, then CreateNew): a
     // permitted link to a missing file creates that file.
     static int Create(const std::string& path, int flags, mode_t mode);
-    // Creates the file at `path` itself, following no link (Place, then
+    // Creates the file at `path` itself, following no link (Enter, then
     // CreateNew); a name taken by a link that the rule refuses fails with
     // EACCES, any other taken name with EEXIST.
     static int CreateUnfollowed(const std::string& path, int flags, mode_t mode);
@@ -77,11 +106,26 @@ public:
     // followed; "" (errno set) when a link is refused or they go round.
     static std::string Resolve(const std::string& path);
 
+    // 1 when the file open at `fd` still stands under `name` in the folder open
+    // at `folder` (no link followed); only fstatat and fstat, so that a signal
+    // handler may call it.
+    static int StandsAt(int folder, const char* name, int fd);
+    // What the folder open for reading at `readable` is to a run that has just
+    // made it exclusively: its own, empty, granting nothing to its group or to
+    // others (the set-group-ID bit of a group folder, and an ACL whose mask
+    // grants nothing, are what such a folder gets), or unreadable (errno set).
+    // `readable` is closed.
+    enum e_ownFolder { k_ownEmptyFolder, k_otherFolder, k_folderUnreadable };
+    static e_ownFolder CheckOwnEmptyFolder(int readable);
+    // Closes `fd` when it is open and sets it to -1, keeping errno: the clean-up
+    // after a failure.
+    static void Close(int& fd);
+
 private:
-    // Opens the folder part of `path` and takes its last component; 0 (errno set) on failure.
-    int Enter(const std::string& path);
     // The link rule, for a link of that status in the located folder; 0 (errno EACCES) when refused.
     int MayFollow(const struct stat& link) const;
+    // The hard-link rule for a file of that status in the located folder.
+    int MayWriteInPlace(const struct stat& status) const;
     // 1 when the located name holds a symbolic link that the rule refuses.
     int HoldsRefusedLink() const;
     void Leave();

@@ -32,7 +32,8 @@ public:
     virtual ~VeStcReport();
 
     // Creates the report file in the directory, named after the program, as a
-    // new file: a name already taken (by a file or a link) fails (1103).
+    // new file (CreateAtFreeName); when every name is taken, or one fails
+    // otherwise, 1103 with the path tried.
     void Initialize(const std::string& directory, const std::string& programPath);
     // Writes the declaration, opens the root and adds function, comment and date
     // (the current time when the given one is invalid).
@@ -76,6 +77,14 @@ public:
     // ".", the process id, ".xml".
     static std::string MakeFileName(const std::string& directory, const std::string& programPath,
                                     const VeTime& time, long microseconds, long processId);
+    // Creates a new file at `name` (a path as MakeFileName makes it) or, when
+    // that name is taken (by a file or by a link of any kind), at the first
+    // free one of the same name with ".1", ".2", ... ".100" before ".xml";
+    // nothing that stands under a taken name is followed or changed. A
+    // descriptor, `name` set to the path created; or -1 (errno set), `name` set
+    // to the path whose creation failed, or left as it is when every name is
+    // taken (errno then that of the first: 17, or 13 for a refused link).
+    static int CreateAtFreeName(std::string& name);
     // A value as it stands in an element: in UTF-8, characters XML cannot hold
     // replaced by a mark (VeStcTools_ToXmlText), "&", "<" and ">" as entity references.
     static std::string Escape(const std::string& value);

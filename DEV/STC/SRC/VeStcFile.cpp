@@ -122,18 +122,7 @@ int VeStcFile::OpenRegularFile(const std::string& path)
     return fd;
 }
 
-void VeStcFile::CheckReplaceable(const std::string& path)
-{
-    struct stat fileStatus;
-    if (stat(path.c_str(), &fileStatus) == 0 && !S_ISREG(fileStatus.st_mode)) k_unit.Raise(__LINE__, 223, path);
-}
-
-int VeStcFile::IsSameFile(const std::string& first, const std::string& second)
-{
-    struct stat a, b;
-    if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return 0;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
-}
+void VeStcFile::RefuseNotReplaceable(const std::string& path) { k_unit.Raise(__LINE__, 223, path); }
 
 void VeStcFile::FileToString(const std::string& path, std::string& text)
 {

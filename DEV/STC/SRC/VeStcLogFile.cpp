@@ -18,7 +18,7 @@ static const VeStcUnit k_unit(4, "VeStcLogFile 1.3");
 VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName), descriptor(-1), handlePresent(0)
 {
     const bool usable = k_unit.Guard(91, 302, [&] {
-        const int check = OpenForAppend(O_WRONLY);
+        const int check = folder.Enter(name) ? OpenForAppend(O_WRONLY) : -1;
         if (check < 0) k_unit.RaiseFailedCall(72, 301, name);
         close(check);
     });
@@ -112,16 +112,23 @@ int VeStcLogFile::OpenForAppend(int access) const
     // may write (sticky, as /tmp), the kernel's fs.protected_regular refuses
     // O_CREAT on a file that neither the process nor the folder's owner owns,
     // even when the file lets everyone write it. A link at its name is followed
-    // by the link rule, and only a regular file is taken: a FIFO or a device
-    // would block the run or swallow its records.
+    // by the link rule, and only a regular file is taken (or the null device,
+    // which throws the records away on purpose): a FIFO or another device would
+    // block the run or swallow its records. Records are appended in place: a
+    // hard link in a shared folder is refused.
+    //
+    // The log's folder is the one held since start-up, so that the records of a
+    // run go to one place whatever its working folder is meanwhile.
     const int flags = access | O_APPEND;
-    int fd = VeStcNamedFile::Open(name, flags);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    const int options = VeStcNamedFile_k_inPlace | VeStcNamedFile_k_nullDevice;
+    VeStcNamedFile file;
+    int fd = file.LocateAndOpen(folder.Name(), flags, options, folder.Folder());
+    if (fd >= 0 || errno != ENOENT || file.Folder() < 0) return fd;
     // Missing: created (the file a permitted link names, when one stands
     // there), unless another run created it in the meantime.
-    fd = VeStcNamedFile::Create(name, flags, 0666);
+    fd = file.CreateNew(flags, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
-    return VeStcNamedFile::Open(name, flags);
+    return file.LocateAndOpen(folder.Name(), flags, options, folder.Folder());
 }
 
 void VeStcLogFile::Close()

@@ -1,15 +1,16 @@
-// @(#) VELMORAN VeStcNamedFile.cpp 1.0 08/10/24
+// @(#) VELMORAN VeStcNamedFile.cpp 1.1 08/10/24
 #include "VeStcNamedFile.h"
 
 #include "VeStcError.h"
 
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
+#include <dirent.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
-[[maybe_unused]] static const char* const VeStcNamedFile_sccsId = "@(#) VELMORAN VeStcNamedFile.cpp 1.0 08/10/24";
+[[maybe_unused]] static const char* const VeStcNamedFile_sccsId = "@(#) VELMORAN VeStcNamedFile.cpp 1.1 08/10/24";
 
 namespace
 {
@@ -34,86 +35,134 @@ bool ReadLink(int link, std::string& target)
     target.assign(buffer.data(), static_cast<std::size_t>(length));
     return true;
 }
+
+bool IsNullDevice(const struct stat& status) { return S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3); }
+
+// The errno that a path ending with '/' gets as the name of a file: EISDIR for
+// a folder, otherwise the system's own answer for the path.
+int ErrnoOfFolderPath(const std::string& path, int base)
+{
+    if (path.empty()) return ENOENT;
+    struct stat status;
+    if (fstatat(base, path.c_str(), &status, 0) != 0) return errno;
+    return S_ISDIR(status.st_mode) ? EISDIR : ENOTDIR;
+}
 }
 
 VeStcNamedFile::VeStcNamedFile() : folder(-1), folderStatus() {}
 
 VeStcNamedFile::~VeStcNamedFile() { Leave(); }
 
-void VeStcNamedFile::Leave()
+void VeStcNamedFile::Close(int& fd)
 {
-    if (folder >= 0) {
-        const VeStcKeepErrno keep;
-        close(folder);
-    }
-    folder = -1;
+    if (fd < 0) return;
+    const VeStcKeepErrno keep;
+    close(fd);
+    fd = -1;
 }
 
-int VeStcNamedFile::Enter(const std::string& path)
+void VeStcNamedFile::Leave() { Close(folder); }
+
+int VeStcNamedFile::Enter(const std::string& path, int base)
 {
-    Leave();
     const std::string::size_type slash = path.rfind('/');
-    folderPath = path.substr(0, slash + 1);
-    name = path.substr(folderPath.size());
-    if (name.empty()) {
-        // No name of a file: a folder, or nothing at all.
-        errno = path.empty() ? ENOENT : EISDIR;
+    const std::string part = path.substr(0, slash + 1);
+    if (slash + 1 == path.size()) {
+        errno = ErrnoOfFolderPath(path, base);
+        Leave();
         return 0;
     }
-    folder = open(folderPath.empty() ? "." : folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Opened before the folder held until now is let go: `base` may be that folder.
+    const int opened = openat(base, part.empty() ? "." : part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Leave();
+    folder = opened;
     if (folder < 0 || fstat(folder, &folderStatus) != 0) {
         Leave();
         return 0;
     }
+    folderPath = part;
+    name = path.substr(slash + 1);
     return 1;
+}
+
+int VeStcNamedFile::IsShared() const
+{
+    const uid_t owner = folderStatus.st_uid;
+    return (folderStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (owner != geteuid() && owner != 0) ? 1 : 0;
 }
 
 int VeStcNamedFile::MayFollow(const struct stat& link) const
 {
-    if (link.st_uid == geteuid() || link.st_uid == folderStatus.st_uid || link.st_uid == 0) return 1;
+    const bool linkedAgain = link.st_nlink > 1 && IsShared();
+    if (!linkedAgain && (link.st_uid == geteuid() || link.st_uid == folderStatus.st_uid || link.st_uid == 0)) return 1;
     errno = EACCES;
     return 0;
 }
 
-int VeStcNamedFile::Place(const std::string& path) { return Enter(path); }
-
-int VeStcNamedFile::Locate(const std::string& path)
+int VeStcNamedFile::MayWriteInPlace(const struct stat& status) const
 {
-    std::string current = path;
+    if (status.st_nlink <= 1 || !S_ISREG(status.st_mode) || !IsShared()) return 1;
+    errno = EACCES;
+    return 0;
+}
+
+int VeStcNamedFile::MayWriteInPlace(int fd) const
+{
+    struct stat status;
+    return fstat(fd, &status) == 0 && MayWriteInPlace(status);
+}
+
+int VeStcNamedFile::Locate(const std::string& path, int base)
+{
+    if (!Enter(path, base)) return 0;
     for (int followed = 0;; ++followed) {
-        if (!Enter(current)) return 0;
         // The link itself, held while it is looked at: what is checked is what is read.
-        const int link = openat(folder, name.c_str(), O_PATH | k_openFlags);
-        if (link < 0) return errno == ENOENT ? 1 : 0;
-        struct stat status;
-        const bool looked = fstat(link, &status) == 0;
-        if (looked && !S_ISLNK(status.st_mode)) {
-            close(link);
-            return 1;
-        }
-        std::string target;
-        if (looked && followed == k_maxLinks) errno = ELOOP;
-        const bool follow = looked && followed < k_maxLinks && MayFollow(status) && ReadLink(link, target);
-        {
-            const VeStcKeepErrno keep;
-            close(link);
-        }
-        if (!follow) {
+        int link = openat(folder, name.c_str(), O_PATH | k_openFlags);
+        if (link < 0) {
+            if (errno == ENOENT) return 1;
             Leave();
             return 0;
         }
-        current = target[0] == '/' ? target : folderPath + target;
+        struct stat status;
+        bool follow = fstat(link, &status) == 0;
+        if (follow && !S_ISLNK(status.st_mode)) {
+            close(link);
+            return 1;
+        }
+        if (follow && followed == k_maxLinks) {
+            errno = ELOOP;
+            follow = false;
+        }
+        std::string target;
+        follow = follow && MayFollow(status) && ReadLink(link, target);
+        Close(link);
+        // A relative target is taken from the link's own folder.
+        const std::string prefix = follow && target[0] != '/' ? folderPath : "";
+        if (!follow || !Enter(target, folder)) {
+            Leave();
+            return 0;
+        }
+        folderPath = prefix + folderPath;
     }
 }
 
-int VeStcNamedFile::OpenExisting(int flags) const
+int VeStcNamedFile::OpenExisting(int flags, int options) const
 {
-    const int fd = openat(folder, name.c_str(), flags | O_NONBLOCK | k_openFlags);
+    int fd = openat(folder, name.c_str(), flags | O_NONBLOCK | k_openFlags);
     if (fd < 0) return -1;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0) {
+        Close(fd);
+        return -1;
+    }
+    const bool null = (options & VeStcNamedFile_k_nullDevice) != 0 && IsNullDevice(status);
+    if (!S_ISREG(status.st_mode) && !null) {
         close(fd);
         errno = EINVAL;
+        return -1;
+    }
+    if ((options & VeStcNamedFile_k_inPlace) != 0 && !MayWriteInPlace(status)) {
+        Close(fd);
         return -1;
     }
     if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -133,11 +182,11 @@ int VeStcNamedFile::HoldsRefusedLink() const
            !MayFollow(status);
 }
 
-int VeStcNamedFile::LocateAndOpen(const std::string& path, int flags)
+int VeStcNamedFile::LocateAndOpen(const std::string& path, int flags, int options, int base)
 {
     for (int located = 0; located < k_maxLinks; ++located) {
-        if (!Locate(path)) return -1;
-        const int fd = OpenExisting(flags);
+        if (!Locate(path, base)) return -1;
+        const int fd = OpenExisting(flags, options);
         if (fd >= 0 || errno != ELOOP) return fd;
         // A link was put at the name after it was located: it is judged in turn.
     }
@@ -160,7 +209,7 @@ int VeStcNamedFile::Create(const std::string& path, int flags, mode_t mode)
 int VeStcNamedFile::CreateUnfollowed(const std::string& path, int flags, mode_t mode)
 {
     VeStcNamedFile file;
-    if (!file.Place(path)) return -1;
+    if (!file.Enter(path)) return -1;
     const int fd = file.CreateNew(flags, mode);
     if (fd < 0 && errno == EEXIST && file.HoldsRefusedLink()) errno = EACCES;
     return fd;
@@ -170,4 +219,40 @@ std::string VeStcNamedFile::Resolve(const std::string& path)
 {
     VeStcNamedFile file;
     return file.Locate(path) ? file.Path() : "";
+}
+
+int VeStcNamedFile::StandsAt(int folder, const char* name, int fd)
+{
+    struct stat named, held;
+    return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+VeStcNamedFile::e_ownFolder VeStcNamedFile::CheckOwnEmptyFolder(int readable)
+{
+    struct stat status;
+    if (fstat(readable, &status) != 0) {
+        Close(readable);
+        return k_folderUnreadable;
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
+        Close(readable);
+        return k_otherFolder;
+    }
+    DIR* entries = fdopendir(readable);
+    if (entries == nullptr) {
+        Close(readable);
+        return k_folderUnreadable;
+    }
+    int others = 0;
+    errno = 0;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") ++others;
+    }
+    const int readErrno = errno;
+    closedir(entries);
+    errno = readErrno;
+    if (readErrno != 0) return k_folderUnreadable;
+    return others == 0 ? k_ownEmptyFolder : k_otherFolder;
 }

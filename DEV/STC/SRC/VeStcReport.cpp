@@ -89,9 +89,9 @@ void VeStcReport::Initialize(const std::string& directory, const std::string& pr
         gettimeofday(&now, nullptr);
         path = MakeFileName(directory, programPath, VeTime::FromUnix(now.tv_sec), now.tv_usec, getpid());
         CloseFile();
-        // Created, never opened: a file or a link already under the name is
-        // left as it is, and the creation fails.
-        const int fd = VeStcNamedFile::CreateUnfollowed(path, O_WRONLY, 0666);
+        // Created, never opened: a file or a link already under a name is
+        // left as it is, and the next name tried.
+        const int fd = CreateAtFreeName(path);
         file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
         if (file == nullptr) {
             if (fd >= 0) {
@@ -374,4 +374,49 @@ void VeStcReport::EndAfterFatalError(const char* error, std::size_t length) cons
     if (rootOpenedHere) WriteRawTag("</", VeStc_k_reportTag, std::strlen(VeStc_k_reportTag), 0);
     for (std::size_t level = open.size(); level > 0; --level)
         WriteRawTag("</", open[level - 1].data(), open[level - 1].size(), level - 1);
+}
+
+namespace
+{
+// Names tried after a taken one: the name with ".1" to ".100" before ".xml".
+// Two runs never share a first name (the time to the millisecond and the
+// process id); a taken one is a leftover or was planted, and another user
+// who may write the folder can plant every suffix too. The bound only ends
+// the run in a known time, with the failure of the first name.
+const int k_maxSuffix = 100;
+
+// `name` (ending in ".xml") with ".<suffix>" before its ".xml".
+std::string WithSuffix(const std::string& name, int suffix)
+{
+    const std::string::size_type extension = name.size() - std::strlen(".xml");
+    return name.substr(0, extension) + "." + Format("%d", suffix) + name.substr(extension);
+}
+
+// Whether the creation of `name` that just failed met a name already taken:
+// EEXIST, or EACCES for a link there that the link rule refuses (a refused
+// link is a taken name too). Any other failure ends the tries.
+bool MetTakenName(const std::string& name)
+{
+    if (errno == EEXIST) return true;
+    if (errno != EACCES) return false;
+    const VeStcKeepErrno keep;
+    struct stat status;
+    return lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+}
+
+int VeStcReport::CreateAtFreeName(std::string& name)
+{
+    int firstCause = 0;
+    for (int suffix = 0; suffix <= k_maxSuffix; ++suffix) {
+        const std::string tried = suffix == 0 ? name : WithSuffix(name, suffix);
+        const int fd = VeStcNamedFile::CreateUnfollowed(tried, O_WRONLY, 0666);
+        if (fd >= 0 || !MetTakenName(tried)) {
+            name = tried;
+            return fd;
+        }
+        if (suffix == 0) firstCause = errno;
+    }
+    errno = firstCause;
+    return -1;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -114,6 +115,8 @@ TEST(VeStcNamedFileTest, OnlyRegularFilesAreOpenedAndNoneBlocks)
         {"a folder", dir.File("folder"), O_RDONLY, EINVAL},
         {"a folder for writing", dir.File("folder"), O_WRONLY, EISDIR},
         {"a path ending with a slash", dir.File("folder/"), O_RDONLY, EISDIR},
+        {"a regular file's path ending with a slash", dir.Write("plain", "") + "/", O_RDONLY, ENOTDIR},
+        {"nothing, with a slash", dir.File("missing/"), O_RDONLY, ENOENT},
         {"nothing", dir.File("missing"), O_WRONLY, ENOENT},
     };
     for (const Case& c : cases) EXPECT_EQ(OpenErrno(c.path, c.flags), c.expectedErrno) << c.what;
@@ -157,4 +160,98 @@ TEST(VeStcNamedFileTest, CreationIsExclusive)
         EXPECT_EQ(errno, EACCES);
         EXPECT_NE(access(dir.File("missing-planted").c_str(), F_OK), 0);
     }
+}
+
+// In a folder that another user may write, a second hard link may be another
+// user's doing: a link with one is not followed, a file with one is not
+// written in place. Elsewhere both are taken as any other.
+TEST(VeStcNamedFileTest, HardLinksInSharedFoldersAreNeitherFollowedNorWrittenInPlace)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        bool shared;
+    };
+    std::vector<Case> cases = {
+        {"a folder only the user may write", 0755, geteuid(), false},
+        {"a group folder", 0775, geteuid(), true},
+        {"a sticky folder anyone may write", 01777, geteuid(), true},
+    };
+    if (geteuid() == 0) cases.push_back({"another user's folder", 0755, k_other, true});
+    for (const Case& c : cases) {
+        VeTestTempDir dir;
+        ASSERT_EQ(mkdir(dir.File("d").c_str(), 0700), 0);
+        const std::string target = dir.Write("target", "kept\n");
+        const std::string linked = dir.File("d/linked");
+        ASSERT_EQ(link(target.c_str(), linked.c_str()), 0);
+        const std::string symbolic = Link(dir, "d/symbolic", target, geteuid());
+        // A second name of the symbolic link itself.
+        ASSERT_EQ(linkat(AT_FDCWD, symbolic.c_str(), AT_FDCWD, dir.File("d/again").c_str(), 0), 0);
+        ASSERT_EQ(chmod(dir.File("d").c_str(), c.folderMode), 0);
+        if (c.folderOwner != geteuid()) {
+            ASSERT_EQ(chown(dir.File("d").c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+        }
+        const int refused = c.shared ? EACCES : 0;
+
+        VeStcNamedFile file;
+        errno = 0;
+        int fd = file.LocateAndOpen(linked, O_WRONLY | O_APPEND, VeStcNamedFile_k_inPlace);
+        EXPECT_EQ(fd < 0 ? errno : 0, refused) << c.what;
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(file.IsShared(), c.shared ? 1 : 0) << c.what;
+        // Read, or replaced by a rename, it is any file.
+        EXPECT_EQ(OpenErrno(linked, O_RDONLY), 0) << c.what;
+        EXPECT_EQ(OpenErrno(symbolic, O_RDONLY), refused) << c.what;
+        EXPECT_EQ(VeStcNamedFile::Resolve(symbolic), c.shared ? "" : target) << c.what;
+        EXPECT_EQ(VeTestReadFile(target), "kept\n") << c.what;
+        chmod(dir.File("d").c_str(), 0700);
+    }
+}
+
+TEST(VeStcNamedFileTest, TheNullDeviceIsTakenOnlyWhereAllowed)
+{
+    VeTestTempDir dir;
+    const std::string link = Link(dir, "log", "/dev/null", geteuid());
+    for (const std::string& path : {std::string("/dev/null"), link}) {
+        VeStcNamedFile file;
+        const int fd = file.LocateAndOpen(path, O_WRONLY | O_APPEND, VeStcNamedFile_k_nullDevice);
+        EXPECT_GE(fd, 0) << path;
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(OpenErrno(path, O_WRONLY), EINVAL) << path;
+    }
+    for (const char* device : {"/dev/zero", "/dev/full"}) {
+        VeStcNamedFile file;
+        errno = 0;
+        EXPECT_LT(file.LocateAndOpen(device, O_WRONLY, VeStcNamedFile_k_nullDevice), 0) << device;
+        EXPECT_EQ(errno, EINVAL) << device;
+    }
+}
+
+// A file located from a folder held by a descriptor stays there whatever the
+// working folder is; a relative link target is taken from the link's folder.
+TEST(VeStcNamedFileTest, NamesAreLocatedFromTheFolderHeld)
+{
+    VeTestTempDir dir;
+    ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+    dir.Write("sub/target", "held\n");
+    Link(dir, "sub/log", "target", geteuid());
+    VeStcNamedFile held;
+    ASSERT_TRUE(held.Enter(dir.File("sub/log")));
+    EXPECT_EQ(held.Name(), "log");
+
+    const int workingFolder = open(".", O_PATH | O_DIRECTORY);
+    ASSERT_GE(workingFolder, 0);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    dir.Write("log", "elsewhere\n");   // the same name in the working folder
+    VeStcNamedFile file;
+    const int fd = file.LocateAndOpen(held.Name(), O_RDONLY, 0, held.Folder());
+    EXPECT_EQ(fchdir(workingFolder), 0);
+    close(workingFolder);
+    ASSERT_GE(fd, 0);
+    char text[16] = {};
+    EXPECT_EQ(read(fd, text, sizeof text - 1), 5);
+    EXPECT_EQ(std::string(text), "held\n");
+    close(fd);
 }
