@@ -248,10 +248,11 @@ class VeAppKernelProtectionLockTest : public testing::TestWithParam<VeTestKernel
 }
 
 // The attacker keeps putting fresh locked files of its own at the name, one
-// every 12 s of the run's clock, each taking the place of the one the run
-// waits for (the fault library makes the run's clock 10 times as fast): the
-// run waits 60 s in all, not 60 s for each file, then fails with 5230 and
-// Errno 11, every file of the attacker's as it was made.
+// every 12 s of the run's clock for 120 s, each taking the place of the one
+// the run waits for (the fault library makes the run's clock 10 times as
+// fast): the run waits 60 s in all, not 60 s for each file, through at least
+// three of them, then fails with 5230 and Errno 11, every file of the
+// attacker's as it was made.
 TEST_P(VeAppKernelProtectionLockTest, LockedFileReplacedAgainAndAgainHoldsNoRunBeyondTheBound)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
@@ -259,14 +260,14 @@ TEST_P(VeAppKernelProtectionLockTest, LockedFileReplacedAgainAndAgainHoldsNoRunB
     for (const CopyCase& c : k_copyCases) ExpectBoundHeld(c, 10, 12, 10);
 }
 
-// The same at the real clock's speed for root's run, a new file every 20 s:
-// one minute and more, so made where CI=true only.
-TEST(VeAppKernelProtectionLockRealClockTest, LockedFileReplacedEvery20SecondsHoldsNoRunBeyondAMinute)
+// The same at the real clock's speed for root's run, a new file every 15 s
+// for 75 s: over a minute, so made where CI=true only.
+TEST(VeAppKernelProtectionLockRealClockTest, LockedFileReplacedEvery15SecondsHoldsNoRunBeyondAMinute)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     const char* ci = std::getenv("CI");
     if (ci == nullptr || std::strcmp(ci, "true") != 0) GTEST_SKIP() << "over a minute long: made where CI=true";
-    ExpectBoundHeld(k_copyCases[0], 1, 20, 5);
+    ExpectBoundHeld(k_copyCases[0], 1, 15, 5);
 }
 
 // While the run waits for the lock, the attacker puts at the name a hard link
