@@ -190,8 +190,9 @@ VeTestRun HeldAfterStartUp(const VeTestRuns& runs, const std::function<std::stri
     const std::string input = refused.Write(runs.User().Dir(), "checked.txt");
     chmod(input.c_str(), 0644);
     VeTestBackgroundRun held([&runs, input] {
-        return runs.Convert(runs.User().Dir().File("shared/out.nc"),
-                            {"VE_FAULT_PATH=checked.txt", "VE_FAULT_READ_END_SIGNAL=" + std::to_string(SIGSTOP)}, input);
+        const std::vector<std::string> held = {"VE_FAULT_PATH=checked.txt",
+                                               "VE_FAULT_READ_END_SIGNAL=" + std::to_string(SIGSTOP)};
+        return runs.Convert(runs.User().Dir().File("shared/out.nc"), held, input);
     });
     const pid_t pid = VeTestStoppedProcessWithArgument(input);
     swapped = pid != 0 ? swap() : "the run was never held";
@@ -267,7 +268,8 @@ class VeAppKernelProtectionHardLinkedSymbolicLinkTest
 {
 };
 
-std::string SymbolicLinkName(const testing::TestParamInfo<VeAppKernelProtectionHardLinkedSymbolicLinkTest::ParamType>& info)
+std::string SymbolicLinkName(
+    const testing::TestParamInfo<VeAppKernelProtectionHardLinkedSymbolicLinkTest::ParamType>& info)
 {
     return VeTestKernelSettings::Name(std::get<0>(info.param)) + RunnerName(std::get<1>(info.param)) +
            (std::get<2>(info.param) == k_output ? "Output" : "Log");
@@ -485,7 +487,8 @@ TEST_P(VeAppKernelProtectionHardLinkRaceTest, HardLinksRacedAtTheLogsNameNeverRe
     ExpectUnchanged(victim, k_victimContent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, VeAppKernelProtectionHardLinkRaceTest, testing::ValuesIn(VeTestKernelSettings::Sets()),
+INSTANTIATE_TEST_SUITE_P(Settings, VeAppKernelProtectionHardLinkRaceTest,
+                         testing::ValuesIn(VeTestKernelSettings::Sets()),
                          VeTestKernelSettings::ParamName<testing::TestParamInfo<VeTestKernelSettings::Set>>);
 
 INSTANTIATE_TEST_SUITE_P(Settings, VeAppKernelProtectionHardLinkTest,

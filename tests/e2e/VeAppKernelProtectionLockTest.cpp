@@ -27,7 +27,6 @@
 #include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <tuple>
 #include <unistd.h>
 
 namespace
@@ -104,7 +103,8 @@ std::string Replace(const Attack& a, int& held, int& aside, int number)
     if (a.victim.empty() && locked < 0) return "no fresh file";
     if (rename(output.c_str(), (a.folder + "/aside." + std::to_string(aside++)).c_str()) != 0)
         return std::string("not moved aside: ") + std::strerror(errno);
-    const int placed = a.victim.empty() ? rename(fresh.c_str(), output.c_str()) : link(a.victim.c_str(), output.c_str());
+    const int placed =
+        a.victim.empty() ? rename(fresh.c_str(), output.c_str()) : link(a.victim.c_str(), output.c_str());
     if (placed != 0) return std::string("not placed: ") + std::strerror(errno);
     close(held);
     held = locked;
@@ -211,7 +211,8 @@ void ExpectAttackersFilesUntouched(const VeTestRuns& runs, const std::string& fo
 Attack OutputOf(const VeTestRuns& runs, const CopyCase& c)
 {
     Attack attack;
-    attack.folder = runs.Folder("shared", c.fromTemporaryFolder ? 0755 : 01777, c.fromTemporaryFolder ? runs.Attacker() : 0);
+    attack.folder = c.fromTemporaryFolder ? runs.Folder("shared", 0755, runs.Attacker())
+                                          : runs.Folder("shared", 01777, 0);
     runs.File("shared/out.nc", std::string(k_attackersFile) + "0\n", runs.Attacker(), 0666);
     attack.folderFirst = c.runner == k_root;
     attack.period = 0;

@@ -23,8 +23,8 @@ void VeTestExpectFailedFirst(const VeTestRun& run, const std::string& log, int n
 void VeTestExpectLogRefusedAtStartUp(const VeTestRun& run, const std::string& log, int errnoValue)
 {
     EXPECT_EQ(run.status, 255) << (run.status == 128 + SIGKILL ? "blocked, killed after 15 s\n" : "") << run.err;
-    EXPECT_EQ(VeTestRecordNumbers(run.err), (std::vector<std::pair<int, int>>{{4, 301}, {4, 302}, {1, 15801}, {1, 15803}}))
-        << run.err;
+    const std::vector<std::pair<int, int>> expected = {{4, 301}, {4, 302}, {1, 15801}, {1, 15803}};
+    EXPECT_EQ(VeTestRecordNumbers(run.err), expected) << run.err;
     const std::vector<VeTestRecord> records = VeTestParseRecords(run.err);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records[0].errnoValue, errnoValue);
