@@ -1,7 +1,8 @@
 // A new output in a folder with a default ACL gets what any file that its user
 // creates there gets: the folder's default ACL, not a mode of the program's
-// own. While the run writes it, its temporary file grants no one anything that
-// the finished file does not. Runs as root and as the user nobody.
+// own; without one, the umask, also one that takes the owner's own bits. While
+// the run writes it, its temporary file grants no one anything that the
+// finished file does not. Runs as root and as the user nobody.
 #include "VeTestAcl.h"
 #include "VeTestChild.h"
 #include "VeTestNetCdf.h"
@@ -20,20 +21,36 @@ namespace
 // set-group-ID folder.
 const gid_t k_otherGroup = 1234;
 
+// The folder's group: the user's own, or that of a set-group-ID folder.
+enum FolderGroup { k_usersGroup, k_anotherGroup, k_aGroupTheUserIsIn };
+
 struct DefaultAcl
 {
     const char* what;
     const char* text;   // the folder's default ACL; none when null
     mode_t umask;       // the umask of the runs and of the file they are compared with
-    bool setGroupId;    // a set-group-ID folder of another group, else of the user's
+    FolderGroup group;
 };
 
 const DefaultAcl k_defaultAcls[] = {
-    {"others get nothing", "u::rwx,g::rwx,o::---", 022, false},
-    {"the group may write", "u::rwx,g::rwx,o::r-x", 022, false},
-    {"a named user, under a mask", "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::---", 022, false},
-    {"a set-group-ID folder of another group", "u::rwx,g::rwx,o::---", 022, true},
-    {"no default ACL, a umask that lets the group write", nullptr, 002, false},
+    {"others get nothing", "u::rwx,g::rwx,o::---", 022, k_usersGroup},
+    {"the group may write", "u::rwx,g::rwx,o::r-x", 022, k_usersGroup},
+    {"a named user, under a mask", "u::rwx,u:1234:rwx,g::r-x,m::rwx,o::---", 022, k_usersGroup},
+    {"a set-group-ID folder of another group", "u::rwx,g::rwx,o::---", 022, k_anotherGroup},
+    {"no default ACL, a umask that lets the group write", nullptr, 002, k_usersGroup},
+    // Settings that take the owner's own bits: the run makes its private folder
+    // and reads its file back all the same, and the output is what a created
+    // file is (0444, 0400, 0200, 0000).
+    {"a umask that takes every write bit", nullptr, 0222, k_usersGroup},
+    {"a umask that leaves the owner read alone", nullptr, 0277, k_usersGroup},
+    {"a umask that leaves the owner write alone", nullptr, 0577, k_usersGroup},
+    {"a umask that takes every bit", nullptr, 0777, k_usersGroup},
+    {"a umask that leaves the owner write alone, in a set-group-ID folder of another group", nullptr, 0577,
+     k_anotherGroup},
+    {"a default ACL that takes the owner's write", "u::r-x,g::rwx,o::---", 022, k_usersGroup},
+    {"a default ACL that takes the owner's write, in a set-group-ID folder of a group the user is in",
+     "u::r-x,g::rwx,o::---", 022, k_aGroupTheUserIsIn},
+    {"a default ACL that takes every right of the owner's", "u::---,g::rwx,o::---", 022, k_usersGroup},
 };
 
 // Sets the process's umask for the life of the object (the runs inherit it).
@@ -110,8 +127,10 @@ TEST_P(VeAppOutputDefaultAclTest, NewOutputGetsWhatAFileTheUserCreatesThereGets)
         const uid_t uid = asRoot ? 0 : user.Uid();
         const gid_t gid = asRoot ? 0 : user.Gid();
         const std::string folder = user.Folder("shared", 0700, uid);
-        ASSERT_EQ(chown(folder.c_str(), uid, acl.setGroupId ? k_otherGroup : gid), 0);
-        ASSERT_EQ(chmod(folder.c_str(), acl.setGroupId ? 02770 : 0770), 0);
+        const bool setGroupId = acl.group != k_usersGroup;
+        ASSERT_EQ(chown(folder.c_str(), uid, setGroupId ? k_otherGroup : gid), 0);
+        ASSERT_EQ(chmod(folder.c_str(), setGroupId ? 02770 : 0770), 0);
+        if (acl.group == k_aGroupTheUserIsIn) user.JoinGroup(k_otherGroup);
         const Umask mask(acl.umask);
         if (acl.text != nullptr && !VeTestSetAcl(folder, acl.text, true)) {
             std::cout << "skipped: the file system takes no ACL\n";

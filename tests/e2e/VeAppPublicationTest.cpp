@@ -578,32 +578,45 @@ TEST(VeAppPublicationTest, WritableOutputInAReadOnlyFolderIsReplacedInPlace)
     EXPECT_EQ(VeTestFolderEntries(temporaryFolder), std::vector<std::string>{});
 }
 
+// A process without /proc (a private mount namespace where it is unmounted, as
+// in a bare chroot or some containers, or where an empty file system covers
+// it) writes the output all the same: a new output and a replaced one hold the
+// netCDF data that a run with /proc gives.
 TEST(VeAppPublicationTest, WithoutProcTheOutputIsWrittenAsWithIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run without /proc";
 #endif
-    // The temporary file is created by its bare name in the run's private
-    // folder, the working folder changed to it: a process that has no /proc (a
-    // private mount namespace with an empty file system over it) converts as
-    // one that has it.
-    VeTestConverter converter;
-    const std::string output = converter.Dir().Write("out.nc", k_previous);
-    // The reference has the output's name: the file's name is one of its attributes.
-    ASSERT_EQ(mkdir(converter.Dir().File("reference").c_str(), 0700), 0);
-    const std::string reference = converter.Dir().File("reference/out.nc");
-    ExpectConverted(converter, Convert(converter, reference), reference);
-    const std::string script = "mount -t tmpfs tmpfs /proc 2>/dev/null || exit 99\nexec \"$@\"\n";
-    VeTestEnv env;
-    env.set.push_back("VELMORAN_CONF=" + converter.ConfPath());
-    const VeTestRun run = VeTestRunProgram("/usr/bin/unshare",
-                                           {"-m", "sh", "-c", script, "sh", VE_TEST_PROGRAM,
-                                            VeTestExample("oceansites_parameters.par"),
-                                            VeTestExample("medatlas_timeseries.txt"), output},
-                                           env, converter.Dir().Path());
-    if (run.status == 99 || (run.status == 1 && converter.Log().empty()))
-        GTEST_SKIP() << "no private mount namespace: " << run.err;
-    EXPECT_EQ(run.status, 0) << converter.Log();
-    EXPECT_EQ(VeTestMaskedDump(output, false), VeTestMaskedDump(reference, false));
-    EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
+    const struct
+    {
+        const char* what;
+        const char* removal;   // shell command run in the namespace
+    } ways[] = {
+        {"/proc unmounted", "umount -l /proc"},
+        {"an empty file system over /proc", "mount -t tmpfs tmpfs /proc"},
+    };
+    for (const auto& way : ways) {
+        for (const bool exists : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (exists ? ", a replaced output" : ", a new output"));
+            VeTestConverter reference, converter;
+            const std::string withProc = reference.Dir().File("out.nc");
+            ASSERT_EQ(Convert(reference, withProc).status, 0) << reference.Log();
+            const std::string output =
+                exists ? converter.Dir().Write("out.nc", k_previous) : converter.Dir().File("out.nc");
+            const std::string script = std::string("mount --make-rprivate / && ") + way.removal +
+                                       " 2>/dev/null || exit 99\n[ -e /proc/self ] && exit 99\nexec \"$@\"\n";
+            VeTestEnv env;
+            env.set.push_back("VELMORAN_CONF=" + converter.ConfPath());
+            const VeTestRun run = VeTestRunProgram("/usr/bin/unshare",
+                                                   {"-m", "sh", "-c", script, "sh", VE_TEST_PROGRAM,
+                                                    VeTestExample("oceansites_parameters.par"),
+                                                    VeTestExample("medatlas_timeseries.txt"), output},
+                                                   env, converter.Dir().Path());
+            if (run.status == 99 || (run.status == 1 && converter.Log().empty()))
+                GTEST_SKIP() << "no private mount namespace without /proc: " << run.err;
+            ExpectConverted(converter, run, output);
+            EXPECT_EQ(VeTestMaskedDump(output, false), VeTestMaskedDump(withProc, false));
+            EXPECT_TRUE(VeTestHiddenEntries(converter.Dir().Path()).empty());
+        }
+    }
 }

@@ -6,7 +6,6 @@
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -48,15 +47,6 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
-}
-
-// The report's elements but its date, which differs from run to run.
-std::vector<std::pair<std::string, std::string>> UndatedElements(const std::string& report)
-{
-    std::vector<std::pair<std::string, std::string>> elements = VeTestReportElements(report);
-    elements.erase(std::remove_if(elements.begin(), elements.end(), [](const auto& e) { return e.first == "date"; }),
-                   elements.end());
-    return elements;
 }
 
 // The records of a log, each as one line, their dates left out.
@@ -189,7 +179,7 @@ TEST(VeAppStandardStreamTest, ReportCopyThatStandardOutputRefusesIsToldOnce)
         err.erase(err.find(line), line.size());
         EXPECT_EQ(UndatedRecords(err), UndatedRecords(expected.err));
         EXPECT_EQ(err.size(), expected.err.size()) << err;
-        EXPECT_EQ(UndatedElements(converter.Report()), UndatedElements(expected.out));
+        EXPECT_EQ(VeTestUndatedReportElements(converter.Report()), VeTestUndatedReportElements(expected.out));
         EXPECT_EQ(converter.Report().size(), expected.out.size());
         EXPECT_EQ(UndatedRecords(converter.Log()), UndatedRecords(reference.Log()));
         EXPECT_EQ(converter.Log().size(), reference.Log().size());

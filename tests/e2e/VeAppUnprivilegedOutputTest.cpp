@@ -95,14 +95,6 @@ struct Conversion
     std::vector<std::pair<std::string, std::string>> report;
 };
 
-std::vector<std::pair<std::string, std::string>> UndatedElements(const std::string& report)
-{
-    std::vector<std::pair<std::string, std::string>> elements = VeTestReportElements(report);
-    for (auto& element : elements)
-        if (element.first == "date") element.second = "<masked>";
-    return elements;
-}
-
 Conversion ReferenceConversion()
 {
     VeTestConverter reference;
@@ -110,7 +102,7 @@ Conversion ReferenceConversion()
     const VeTestRun run = reference.Run(
         {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), output});
     EXPECT_EQ(run.status, 0) << reference.Log();
-    return {VeTestMaskedDump(output, false), UndatedElements(run.out)};
+    return {VeTestMaskedDump(output, false), VeTestUndatedReportElements(run.out)};
 }
 
 // The run converted the example as root does.
@@ -120,7 +112,7 @@ void ExpectConverted(const VeTestUnprivilegedConverter& user, const VeTestRun& r
     EXPECT_EQ(user.Converter().Log(), "");
     VeTestExpectWellFormedReport(user.Converter(), run);
     static const Conversion expected = ReferenceConversion();
-    EXPECT_EQ(UndatedElements(run.out), expected.report);
+    EXPECT_EQ(VeTestUndatedReportElements(run.out), expected.report);
     EXPECT_EQ(VeTestMaskedDump(output, false), expected.dump);
 }
 

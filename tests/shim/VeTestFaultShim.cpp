@@ -9,6 +9,13 @@
 //   VE_FAULT_RENAME_SIGNAL=n  raises signal n just before such a file is the
 //                             target of a rename, renameat or renameat2 (the
 //                             publication)
+//   VE_FAULT_RENAMED_SIGNAL=n raises signal n right after such a file became
+//                             the target of a successful rename, renameat or
+//                             renameat2, before the call returns
+//   VE_FAULT_RMDIR_SIGNAL=n   raises signal n just before such a folder is
+//                             removed (rmdir, unlinkat with AT_REMOVEDIR), once
+//                             in the process: a run's clean-up of its private
+//                             folder
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
@@ -20,6 +27,8 @@
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
+//   VE_FAULT_CHMOD_ERRNO=n    fails fchmod and fchmodat of such a file that is
+//                             not a folder with errno n
 //   VE_FAULT_OPEN_ERRNO=n     fails open, openat and the creation of a folder
 //   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) of such a path with errno n (only
 //                             the first k such calls, when that is set)
@@ -259,6 +268,28 @@ void BeforeRename(int folder, const char* to)
     if (Setting("VE_FAULT_RENAME_SIGNAL") > 0 && ConcernsAt(folder, to))
         RaiseFired("VE_FAULT_RENAME_SIGNAL", Setting("VE_FAULT_RENAME_SIGNAL"));
 }
+
+// Raises VE_FAULT_RENAMED_SIGNAL after a rename onto a concerned target
+// succeeded (`result` 0); the call's result and errno are kept.
+int AfterRename(int folder, const char* to, int result)
+{
+    if (result == 0 && Setting("VE_FAULT_RENAMED_SIGNAL") > 0 && ConcernsAt(folder, to)) {
+        const int saved = errno;
+        RaiseFired("VE_FAULT_RENAMED_SIGNAL", Setting("VE_FAULT_RENAMED_SIGNAL"));
+        errno = saved;
+    }
+    return result;
+}
+
+// Raises VE_FAULT_RMDIR_SIGNAL before the first removal of a concerned folder
+// (not again for the removals that its handler may make).
+void BeforeFolderRemoval(int folder, const char* path)
+{
+    static bool raised = false;
+    if (raised || Setting("VE_FAULT_RMDIR_SIGNAL") <= 0 || !ConcernsAt(folder, path)) return;
+    raised = true;
+    RaiseFired("VE_FAULT_RMDIR_SIGNAL", Setting("VE_FAULT_RMDIR_SIGNAL"));
+}
 }
 
 extern "C" ssize_t read(int fd, void* data, size_t size)
@@ -324,6 +355,34 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
     return next(fd, owner, group);
 }
 
+namespace
+{
+// True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file (a folder's never); errno is then set.
+bool ChmodFails(int folder, const char* name, int flags)
+{
+    struct stat status;
+    if (Setting("VE_FAULT_CHMOD_ERRNO") <= 0 || !ConcernsAt(folder, name) ||
+        fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode))
+        return false;
+    NoteFired("VE_FAULT_CHMOD_ERRNO");
+    errno = Setting("VE_FAULT_CHMOD_ERRNO");
+    return true;
+}
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static const auto next = Next<int (*)(int, mode_t)>("fchmod");
+    char path[PATH_MAX];
+    return DescriptorPath(fd, path, sizeof path) && ChmodFails(AT_FDCWD, path, 0) ? -1 : next(fd, mode);
+}
+
+extern "C" int fchmodat(int folder, const char* name, mode_t mode, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return ChmodFails(folder, name, flags) ? -1 : next(folder, name, mode, flags);
+}
+
 extern "C" int flock(int fd, int operation)
 {
     static const auto next = Next<int (*)(int, int)>("flock");
@@ -385,21 +444,35 @@ extern "C" int rename(const char* from, const char* to)
 {
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
     BeforeRename(AT_FDCWD, to);
-    return next(from, to);
+    return AfterRename(AT_FDCWD, to, next(from, to));
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
     BeforeRename(toFolder, to);
-    return next(fromFolder, from, toFolder, to);
+    return AfterRename(toFolder, to, next(fromFolder, from, toFolder, to));
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
     static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     BeforeRename(toFolder, to);
-    return next(fromFolder, from, toFolder, to, flags);
+    return AfterRename(toFolder, to, next(fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int rmdir(const char* path)
+{
+    static const auto next = Next<int (*)(const char*)>("rmdir");
+    BeforeFolderRemoval(AT_FDCWD, path);
+    return next(path);
+}
+
+extern "C" int unlinkat(int folder, const char* path, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+    if ((flags & AT_REMOVEDIR) != 0) BeforeFolderRemoval(folder, path);
+    return next(folder, path, flags);
 }
 
 // CLOCK_MONOTONIC n times as fast (VE_FAULT_CLOCK_SPEED=n), from the first

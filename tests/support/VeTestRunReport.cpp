@@ -3,6 +3,7 @@
 #include "VeStcCatManager.h"
 #include "VeTestConverter.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
@@ -25,6 +26,14 @@ std::string VeTestReportValue(const std::string& report, const std::string& name
         if (e.first == name) values.push_back(e.second);
     EXPECT_EQ(values.size(), 1u) << "element " << name << " in\n" << report;
     return values.size() == 1 ? values[0] : "";
+}
+
+std::vector<std::pair<std::string, std::string>> VeTestUndatedReportElements(const std::string& report)
+{
+    std::vector<std::pair<std::string, std::string>> elements = VeTestReportElements(report);
+    elements.erase(std::remove_if(elements.begin(), elements.end(), [](const auto& e) { return e.first == "date"; }),
+                   elements.end());
+    return elements;
 }
 
 std::string VeTestXmlComplaint(const std::string& text)

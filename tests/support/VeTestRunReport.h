@@ -14,6 +14,8 @@ struct VeTestRun;
 std::vector<std::pair<std::string, std::string>> VeTestReportElements(const std::string& report);
 // The value of the one element of that name ("" and a test failure when it is not there once).
 std::string VeTestReportValue(const std::string& report, const std::string& name);
+// The elements but the date, which differs from run to run: for comparing two runs' reports.
+std::vector<std::pair<std::string, std::string>> VeTestUndatedReportElements(const std::string& report);
 
 // What the XML parser says of the text as a document: empty when it is well-formed.
 std::string VeTestXmlComplaint(const std::string& text);

@@ -100,8 +100,11 @@ VeTestRun VeTestUnprivilegedConverter::Run(const std::vector<std::string>& args,
 std::vector<std::string> VeTestUnprivilegedConverter::AsUser(const std::string& program,
                                                               const std::vector<std::string>& args) const
 {
+    std::string groups;
+    for (const gid_t group : groups_) groups += (groups.empty() ? "" : ",") + std::to_string(group);
     std::vector<std::string> command = {k_setpriv, "--reuid=" + std::to_string(uid_),
-                                        "--regid=" + std::to_string(gid_), "--clear-groups", "--", program};
+                                        "--regid=" + std::to_string(gid_),
+                                        groups.empty() ? "--clear-groups" : "--groups=" + groups, "--", program};
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }

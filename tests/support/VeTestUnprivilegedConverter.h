@@ -32,6 +32,9 @@ public:
     std::string TemporaryFolder() const { return Dir().File("tmp"); }
     // Makes a folder of the work folder with that mode (and owner, when given).
     std::string Folder(const std::string& name, mode_t mode, uid_t owner = 0) const;
+    // From now on nobody's runs also belong to that group (they belong to no
+    // other group than nobody's own by default).
+    void JoinGroup(gid_t group) { groups_.push_back(group); }
 
     // Runs the program as nobody, with the fault library preloaded; the faults are
     // "NAME=value" settings of its environment (see tests/shim), which may also
@@ -59,6 +62,7 @@ private:
     VeTestConverter converter_;
     uid_t uid_;
     gid_t gid_;
+    std::vector<gid_t> groups_;   // supplementary groups of nobody's runs
 };
 
 // Runs of the program as root or as nobody (as the test chooses) from a work

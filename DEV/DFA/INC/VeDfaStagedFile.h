@@ -106,7 +106,8 @@ public:
     void UseTemporaryFolder();
     // 1 when the temporary file must be made in the temporary folder: it could
     // not be made beside the output for lack of permission or a read-only
-    // folder (`creationErrno`) while the output exists. errno is left as it was.
+    // folder (`creationErrno`) while the output exists (not when the private
+    // folder could not be entered). errno is left as it was.
     int MustStageElsewhere(int creationErrno) const;
     // The path through which the netCDF library creates the temporary file,
     // valid inside an InFolder; the file's real path, for records.
@@ -139,6 +140,10 @@ private:
     // After mkdirat: holds the folder made, checks it is the run's own and
     // empty, and gives it the owner's rights that a default ACL took.
     VeDfaStagedFile_e_folder TakeFolder();
+    // Adds the owner's rights that a default ACL took from the private folder
+    // (`mode`), through `entries` (the folder opened for reading) or, when it
+    // could not be opened (-1), through /proc, then opening it; 1, or 0 (errno set).
+    int AddOwnerRights(mode_t mode, int& entries) const;
     // Removes the folder the run made and could not use; errno is kept.
     void RemoveFolder();
     // Gives the temporary file the replaced output's owner, group, access ACL
@@ -162,6 +167,7 @@ private:
     mode_t createdMode;      // the temporary file's permission bits as the library created it
     int workingFolder;       // the working folder held inside an InFolder, -1 otherwise
     int throughProc;         // 1 inside an InFolder that reaches the private folder through /proc
+    int folderEntered;       // 0 once an InFolder could not reach the private folder
     std::string parentPath;  // of `parent`, ending with '/' or ""
     std::string folderName;
 };

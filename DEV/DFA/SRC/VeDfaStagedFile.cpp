@@ -51,7 +51,7 @@ VeDfaStagedFile::InFolder::~InFolder()
 
 VeDfaStagedFile::VeDfaStagedFile()
     : outputFd(-1), parent(-1), ownParent(0), folder(-1), file(-1), slot(-1), elsewhere(0), createdMode(0600),
-      workingFolder(-1), throughProc(0)
+      workingFolder(-1), throughProc(0), folderEntered(1)
 {
 }
 
@@ -96,7 +96,9 @@ int VeDfaStagedFile::IsOutput(const std::string& path) const
 
 int VeDfaStagedFile::MustStageElsewhere(int creationErrno) const
 {
-    return outputFd >= 0 && (creationErrno == EACCES || creationErrno == EPERM || creationErrno == EROFS) ? 1 : 0;
+    // A private folder that could not be entered says nothing of the output's folder.
+    if (outputFd < 0 || !folderEntered) return 0;
+    return creationErrno == EACCES || creationErrno == EPERM || creationErrno == EROFS ? 1 : 0;
 }
 
 void VeDfaStagedFile::UseTemporaryFolder()
@@ -158,18 +160,32 @@ VeDfaStagedFile_e_folder VeDfaStagedFile::TakeFolder()
     VeDfaTools_SetTemporaryFolder(slot, folder);
     // Read through the held descriptor, never by the name again.
     int entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (entries < 0) return VeDfaStagedFile_k_folderFailed;
-    // A default ACL of the output's folder may have taken some of the owner's
-    // rights: only those are added (a change of mode by a user outside the
-    // folder's group clears its set-group-ID bit).
-    const mode_t owner = S_IRWXU;
-    if ((status.st_mode & owner) != owner && fchmod(entries, (status.st_mode & 07777) | owner) != 0) {
+    if ((status.st_mode & S_IRWXU) != S_IRWXU && !AddOwnerRights(status.st_mode, entries)) {
         VeStcNamedFile::Close(entries);
         return VeDfaStagedFile_k_folderFailed;
     }
+    if (entries < 0) return VeDfaStagedFile_k_folderFailed;
     const VeStcNamedFile::e_ownFolder own = VeStcNamedFile::CheckOwnEmptyFolder(entries);
     if (own == VeStcNamedFile::k_ownEmptyFolder) return VeDfaStagedFile_k_folderMade;
     return own == VeStcNamedFile::k_otherFolder ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
+}
+
+int VeDfaStagedFile::AddOwnerRights(mode_t mode, int& entries) const
+{
+    // A default ACL of the output's folder may have taken some of the owner's
+    // rights: only those are added back. A change of mode by a user outside
+    // the folder's group clears its set-group-ID bit (the system's rule).
+    const mode_t wanted = (mode & 07777) | S_IRWXU;
+    if (entries >= 0) return fchmod(entries, wanted) == 0;
+    // Without the right to open it, the folder is reached through its held
+    // descriptor's entry in /proc, never by its name again.
+    if (errno != EACCES) return 0;
+    if (chmod(ProcPath().c_str(), wanted) != 0) {
+        errno = EACCES;
+        return 0;
+    }
+    entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return entries >= 0;
 }
 
 void VeDfaStagedFile::RemoveFolder()
@@ -189,6 +205,7 @@ void VeDfaStagedFile::RemoveFolder()
 int VeDfaStagedFile::EnterFolder()
 {
     throughProc = 0;
+    folderEntered = 0;
     workingFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (workingFolder < 0) {
         // A working folder that cannot be held (one the user may not search)
@@ -198,12 +215,14 @@ int VeDfaStagedFile::EnterFolder()
         struct stat status;
         throughProc = fstatat(AT_FDCWD, ProcPath().c_str(), &status, 0) == 0;
         errno = heldErrno;
+        folderEntered = throughProc;
         return throughProc;
     }
     if (fchdir(folder) != 0) {
         VeStcNamedFile::Close(workingFolder);
         return 0;
     }
+    folderEntered = 1;
     return 1;
 }
 

@@ -91,13 +91,10 @@ void VeStcReport::Initialize(const std::string& directory, const std::string& pr
         CloseFile();
         // Created, never opened: a file or a link already under a name is
         // left as it is, and the next name tried.
-        const int fd = CreateAtFreeName(path);
+        int fd = CreateAtFreeName(path);
         file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
         if (file == nullptr) {
-            if (fd >= 0) {
-                const VeStcKeepErrno keep;
-                close(fd);
-            }
+            VeStcNamedFile::Close(fd);
             k_unit.RaiseFailedCall(__LINE__, 1103, path);
         }
     });
