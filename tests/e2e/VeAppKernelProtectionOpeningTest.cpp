@@ -9,9 +9,10 @@
 // planted as theirs (chown, lchown).
 #include "VeTestChild.h"
 #include "VeTestKernelSettings.h"
+#include "VeTestLogRace.h"
 #include "VeTestMedatlas.h"
 #include "VeTestNetCdf.h"
-#include "VeTestRecordDetail.h"
+#include "VeTestRefusal.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
@@ -20,11 +21,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
-#include <chrono>
 #include <ctime>
-#include <poll.h>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <tuple>
@@ -161,19 +159,6 @@ std::vector<std::string> ExpectNextReportNameRefused(const VeTestRun& run, const
     return planted;
 }
 
-// Start-up failed as the log could not be opened, with that system error:
-// 301 (the log's name), 302, 15801 on standard error, and no report.
-void ExpectLogRefusedAtStartUp(const VeTestRun& run, const std::string& log, int errnoValue)
-{
-    EXPECT_EQ(run.status, 255) << (run.status == 128 + SIGKILL ? "blocked, killed after 15 s\n" : "") << run.err;
-    EXPECT_EQ(VeTestRecordNumbers(run.err), (Numbers{{4, 301}, {4, 302}, {1, 15801}, {1, 15803}})) << run.err;
-    const std::vector<VeTestRecord> records = VeTestParseRecords(run.err);
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records[0].errnoValue, errnoValue);
-    EXPECT_TRUE(VeTestHasDetail(records[0], log)) << records[0].textAndDetail;
-    EXPECT_EQ(run.out, "");
-}
-
 // The one case of the link rule: a link at the file's name, in a folder of
 // that mode and owner, of that owner.
 struct LinkCase
@@ -288,7 +273,7 @@ void ExpectLogThroughLink(const PlantedLink& p)
             << text << run.err;
         return;
     }
-    ExpectLogRefusedAtStartUp(run, named, EACCES);
+    VeTestExpectLogRefusedAtStartUp(run, named, EACCES);
     ExpectUntouched(named, p.target, p.before);
 }
 
@@ -505,7 +490,7 @@ void ExpectFifoRefused(bool reader)
 
     const VeTestRun run = runs.Fail(VeTestKillAfter(15));
     if (readEnd >= 0) close(readEnd);
-    ExpectLogRefusedAtStartUp(run, fifo, reader ? EINVAL : ENXIO);
+    VeTestExpectLogRefusedAtStartUp(run, fifo, reader ? EINVAL : ENXIO);
     EXPECT_TRUE(S_ISFIFO(VeTestStatus(fifo, false).st_mode));
 }
 }
@@ -554,33 +539,9 @@ TEST_P(VeAppKernelProtectionLogOpeningTest, LinksRacedAtTheLogsNameAreNeverFollo
     const std::string log = shared + "/run.log";
     runs.Configure(runs.User().Converter().ReportDir(), log);
 
-    VeTestUserProcess planter(runs.Attacker(), runs.Attacker(), [&](int stop, int ready) {
-        long planted = 0;
-        if (write(ready, "r", 1) != 1) return std::string("not ready");
-        struct pollfd ended = {stop, POLLIN, 0};
-        for (long turn = 0; poll(&ended, 1, 0) == 0; ++turn) {
-            if (symlink(turn % 2 == 0 ? missing.c_str() : existing.c_str(), log.c_str()) == 0) ++planted;
-            usleep(static_cast<useconds_t>(turn % 200));
-            unlink(log.c_str());
-        }
-        return std::to_string(planted);
+    VeTestRaceAtTheLogsName(runs, log, [&](long turn) {
+        return symlink(turn % 2 == 0 ? missing.c_str() : existing.c_str(), log.c_str()) == 0;
     });
-    ASSERT_TRUE(planter.Ready());
-
-    int runsMade = 0, refused = 0;
-    const auto start = std::chrono::steady_clock::now();
-    while (runsMade < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        const VeTestRun run = runs.Fail(VeTestKillAfter(15));
-        ++runsMade;
-        ASSERT_EQ(run.status, 255) << run.err;
-        for (const VeTestRecord& record : VeTestParseRecords(run.err))
-            if (record.number == 301 && record.errnoValue == EACCES) ++refused;
-    }
-    const std::string planted = planter.Stop();
-    std::cout << runsMade << " runs, " << planted << " links planted, " << refused << " refused" << std::endl;
-    ASSERT_NE(planted, "");
-    EXPECT_GT(std::stol(planted), 0);
-    EXPECT_GT(refused, 0) << "no run met a planted link";
     struct stat status;
     EXPECT_NE(lstat(missing.c_str(), &status), 0) << missing << " was created";
     EXPECT_EQ(VeTestReadFile(existing), k_victimContent);

@@ -164,6 +164,8 @@ bool VeTestUserProcess::Ready()
     return ready_ >= 0 && poll(&waiting, 1, 20000) == 1 && read(ready_, &byte, 1) == 1;
 }
 
+bool VeTestUserProcess::Tell() { return stop_ >= 0 && write(stop_, "t", 1) == 1; }
+
 VeTestUserProcess::~VeTestUserProcess() { Stop(); }
 
 std::string VeTestUserProcess::Stop()
@@ -198,6 +200,8 @@ std::function<void()> VeTestKillAfter(int seconds)
         // (it then has another parent).
         const pid_t program = getpid();
         if (fork() != 0) return;
+        // The test's descriptors stay the test's: a pipe whose end a test waits for ends with the program.
+        CloseDescriptorsBut({});
         for (long waited = 0; waited < seconds * 100L; ++waited) {
             if (getppid() != program) _exit(0);
             usleep(10000);

@@ -67,6 +67,10 @@ public:
     // Waits (20 s at most) until the body is ready; false when it ended or
     // failed first.
     bool Ready();
+    // Writes one byte into `stop` without ending it: a step that the body
+    // waits for (it reads the byte; the end of `stop` still means Stop()).
+    // False when it could not.
+    bool Tell();
     // Asks the body to end, waits for the child, and gives what the body returned
     // ("" when the child could not take the user's ids or died).
     std::string Stop();

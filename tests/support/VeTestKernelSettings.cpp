@@ -112,6 +112,13 @@ VeTestProtections VeTestKernelSettings::Values(Set set)
     return current == Debian() ? AllOff() : Debian();
 }
 
+VeTestProtections VeTestKernelSettings::WithoutHardLinkProtection(Set set)
+{
+    VeTestProtections values = Values(set);
+    values.hardlinks = 0;
+    return values;
+}
+
 bool VeTestKernelSettings::OtherRequested()
 {
     return EnvironmentIs("CI", "true") || EnvironmentIs("VE_TEST_KERNEL_SETTINGS", "1");

@@ -60,6 +60,9 @@ public:
     // The values the set stands for: the current ones, or for k_other all off
     // when the machine has Debian's and Debian's otherwise.
     static VeTestProtections Values(Set set);
+    // The same with the protection of hard links off (fs.protected_hardlinks=0,
+    // the kernel's own default), where any user may link any file.
+    static VeTestProtections WithoutHardLinkProtection(Set set);
     // True when the run asks for the other set as well (CI=true or VE_TEST_KERNEL_SETTINGS=1).
     static bool OtherRequested();
     // Why the set cannot be applied here ("" when it can): the other set was not
@@ -100,6 +103,14 @@ private:
 #define VE_KERNEL_SETTINGS_FOR_THE_SCOPE(set)                                                                          \
     VE_SKIP_UNLESS_KERNEL_SETTINGS(set);                                                                               \
     const VeTestKernelSettings settings(set);                                                                          \
+    ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
+    SCOPED_TRACE("kernel settings " + settings.InForce().Text())
+
+// The same with the set's protection of hard links off, applied only where the
+// other set may be (it changes the machine's settings beyond the usual two).
+#define VE_KERNEL_SETTINGS_WITHOUT_HARD_LINK_PROTECTION_FOR_THE_SCOPE(set)                                            \
+    VE_SKIP_UNLESS_KERNEL_SETTINGS(VeTestKernelSettings::k_other);                                                     \
+    const VeTestKernelSettings settings(VeTestKernelSettings::WithoutHardLinkProtection(set));                        \
     ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
     SCOPED_TRACE("kernel settings " + settings.InForce().Text())
 

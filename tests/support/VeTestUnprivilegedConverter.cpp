@@ -113,6 +113,13 @@ VeTestRun VeTestUnprivilegedConverter::RunAs(bool asRoot, const std::vector<std:
                                              const std::vector<std::string>& faults,
                                              const std::function<void()>& prepare) const
 {
+    return RunAs(asRoot, args, VeTestFiredFaults(faults), prepare);
+}
+
+VeTestRun VeTestUnprivilegedConverter::RunAs(bool asRoot, const std::vector<std::string>& args,
+                                             const VeTestFiredFaults& faults,
+                                             const std::function<void()>& prepare) const
+{
     return asRoot ? converter_.RunWithFaults(args, faults, prepare) : Run(args, faults, prepare);
 }
 
@@ -155,6 +162,12 @@ VeTestRun VeTestRuns::Fail(const std::function<void()>& prepare) const
 }
 
 VeTestRun VeTestRuns::Run(const std::vector<std::string>& args, const std::vector<std::string>& faults,
+                          const std::function<void()>& prepare) const
+{
+    return user_.RunAs(asRoot_, args, faults, prepare);
+}
+
+VeTestRun VeTestRuns::Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
                           const std::function<void()>& prepare) const
 {
     return user_.RunAs(asRoot_, args, faults, prepare);

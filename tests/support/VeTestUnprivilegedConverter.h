@@ -52,6 +52,8 @@ public:
     // The same run as root (the fault library preloaded too) or as nobody.
     VeTestRun RunAs(bool asRoot, const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
                     const std::function<void()>& prepare = {}) const;
+    VeTestRun RunAs(bool asRoot, const std::vector<std::string>& args, const VeTestFiredFaults& faults,
+                    const std::function<void()>& prepare = {}) const;
 
 private:
     // The command that runs `program` with its arguments as nobody (setpriv's).
@@ -96,10 +98,19 @@ public:
     VeTestRun Fail(const std::function<void()>& prepare = {}) const;
     VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
                   const std::function<void()>& prepare = {}) const;
+    // The same with the record of the faults that fire, which the test may read
+    // while the run goes on.
+    VeTestRun Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
+                  const std::function<void()>& prepare = {}) const;
 
 private:
     bool asRoot_;
     VeTestUnprivilegedConverter user_;
 };
+
+// Skips the test, with the reason, when runs as nobody cannot be made here.
+#define VE_SKIP_UNLESS_RUNS_AS_USERS()                                                                                 \
+    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
+    GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
 
 #endif
