@@ -141,6 +141,9 @@ TEST(VeAppPrivateFolderTest, ReplacedOutputKeepsItsAttributesWhateverTheUmask)
 // copied from the temporary folder. Twelve are enough for a conversion.
 TEST(VeAppPrivateFolderTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (a pipe for each check of an object's type)";
+#endif
     VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
     for (const bool replaced : {false, true}) {
         for (rlim_t count = 5; count <= 12; ++count) {
