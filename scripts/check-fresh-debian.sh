@@ -24,7 +24,7 @@
 # seconds with status 130 or 143: the step's processes are killed, then the
 # system is removed.
 #
-# Needs root with the right to chroot, mount and unshare -m --pid, about 3 GB of
+# Needs root with the right to chroot, mount and unshare -m --pid, about 2.6 GB of
 # disk in /var/tmp and Debian's packages: mmdebstrap's default mirror, or the one
 # VE_DEBIAN_MIRROR names. The commands run with a clean environment, without CI:
 # the tests that change the machine's kernel settings (fs.protected_*) are
