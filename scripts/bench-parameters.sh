@@ -11,7 +11,8 @@
 # Default: flat:10000 flat:20000 flat:40000 flat:80000 flat:max nested:40000
 # nested:160000.
 #
-# The release build in build/ is built and used; VE_BENCH_BUILD names another
+# The release build (CMake's Release) in build-bench/, bench.sh's, is built and
+# used; VE_BENCH_BUILD names another
 # build folder to use as it is (e.g. one of an older commit, for a comparison).
 # A case is stopped after VE_BENCH_TIMEOUT seconds (default 900) and shown as
 # such. Files go to ./work/bench-parameters (set VE_BENCH_WORK to change it).
@@ -33,9 +34,9 @@ bash scripts/install-deps.sh time
 if [ -n "${VE_BENCH_BUILD:-}" ]; then
   build=$(cd "$VE_BENCH_BUILD" && pwd)
 else
-  cmake -S . -B build >/dev/null
-  cmake --build build -j8 >/dev/null
-  build=$top/build
+  build=$top/build-bench
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j8 --target MedatlasOceanSiteTimeSeriesConverter ve_catalogues >/dev/null
 fi
 
 work=${VE_BENCH_WORK:-$top/work/bench-parameters}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Benchmark of the converter: builds the release build, generates a MEDATLAS
+# Benchmark of the converter: builds the release build (CMake's Release, in
+# build-bench/: build/ is the tests' and the example's), generates a MEDATLAS
 # time-series workload of SERIES sensor series x STEPS 10-minute time stamps
 # (defaults 10 and 52560: a year of a 10-sensor mooring), converts it with
 # example/'s parameter file and prints the data lines, the seconds, the lines per
@@ -25,21 +26,22 @@ if [ ! -x /usr/bin/time ]; then   # GNU time measures the peak resident memory
   [ "$(id -u)" = 0 ] || { echo "missing /usr/bin/time: install the Debian package time" >&2; exit 2; }
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
 fi
-cmake -S . -B build >/dev/null
-cmake --build build -j8 >/dev/null
+build=$top/build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j8 --target MedatlasOceanSiteTimeSeriesConverter ve_catalogues ve_bench_workload >/dev/null
 
 work=${VE_BENCH_WORK:-$top/work/bench}
 mkdir -p "$work/reports"
 work=$(cd "$work" && pwd)
-sed -e "s|@WORK@|$work|g" -e "s|@CATALOGUES@|$top/build/cat|g" example/velmoran.conf.template >"$work/velmoran.conf"
+sed -e "s|@WORK@|$work|g" -e "s|@CATALOGUES@|$build/cat|g" example/velmoran.conf.template >"$work/velmoran.conf"
 workload=$work/workload_${series}x${steps}.txt
 output=$work/workload_${series}x${steps}.nc
 rm -f "$work"/workload_*
-build/tests/ve_bench_workload "$series" "$steps" "$workload"
+"$build/tests/ve_bench_workload" "$series" "$steps" "$workload"
 
 status=0
 VELMORAN_CONF=$work/velmoran.conf /usr/bin/time -f "%e %M" -o "$work/time.txt" \
-  build/MedatlasOceanSiteTimeSeriesConverter example/oceansites_parameters.par "$workload" "$output" \
+  "$build/MedatlasOceanSiteTimeSeriesConverter" example/oceansites_parameters.par "$workload" "$output" \
   >"$work/report.txt" || status=$?
 if [ $status != 0 ]; then
   echo "conversion failed with status $status; log: $work/converter.log, report: $work/report.txt" >&2

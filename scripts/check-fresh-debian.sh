@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# The README's set-up on a fresh minimal Debian system: makes one with mmdebstrap
+# The README's commands on a fresh minimal Debian system: makes one with mmdebstrap
 # (--variant=minbase) for SUITE (bookworm, trixie, ...), clones this checkout (its
-# committed state) into it and runs there, as root, the README's two commands
+# committed state) into it and runs there, as root, the README's commands: the
+# installation of git and ca-certificates that gets the source onto a fresh
+# machine, the two set-up commands
 #
 #   bash scripts/convert-example.sh
 #   bash scripts/test.sh
 #
-# then builds the Debian package (scripts/package.sh) and runs lintian on it.
-# Fails unless both commands exit 0, the example converts to a netCDF file with a
-# report of status "ok", CTest reports 0 failed tests, and lintian reports no
-# error and no warning but the known one. The system is removed at the end.
+# then VE_SANITIZE=1 bash scripts/test.sh, bash scripts/fuzz.sh 5, the smallest
+# benchmark (bash scripts/bench.sh 1 1) and the manual page at 80 columns, then
+# builds the Debian package (scripts/package.sh) and runs lintian on it.
+# Fails unless every command exits 0, the example converts to a netCDF file with a
+# report of status "ok", CTest reports 0 failed tests in both test builds, the
+# fuzz targets find nothing, and lintian reports no error and no warning but the
+# known one. The system is removed at the end.
 #
 #   bash scripts/check-fresh-debian.sh SUITE
 #
-# Needs root with the right to chroot, mount and unshare -m, about 1.6 GB of disk
-# in /var/tmp and Debian's packages: mmdebstrap's default mirror, or the one
+# Each step runs in namespaces of its own (mount and PID): its mounts end with it,
+# and so does every process it started, daemons included (policy-rc.d keeps the
+# packages' services from starting). SIGINT or SIGTERM ends the check within
+# seconds with status 130 or 143: the step's processes are killed, then the
+# system is removed.
+#
+# Needs root with the right to chroot, mount and unshare -m --pid, about 2.6 GB of
+# disk in /var/tmp and Debian's packages: mmdebstrap's default mirror, or the one
 # VE_DEBIAN_MIRROR names. The commands run with a clean environment, without CI:
 # the tests that change the machine's kernel settings (fs.protected_*) are
 # skipped there, since the system shares the host's kernel, and so is the one that
@@ -61,46 +72,134 @@ step() {
   echo "== fresh $suite: $* ($((SECONDS - start)) s)"
 }
 
+# The step that runs: its unshare process, in the background so that a signal's
+# trap runs at once rather than when the step ends.
+stepPid=
+# Runs a command in a mount and a PID namespace of its own, with that namespace's
+# /proc mounted at PROC; its output goes to LOG. Returns the command's status.
+# When the command ends, or unshare is killed (--kill-child), every process of
+# the namespace is killed with it.
+isolated() {
+  local log=$1 proc=$2
+  shift 2
+  unshare --mount --propagation private --pid --fork --kill-child --mount-proc="$proc" "$@" >"$log" 2>&1 &
+  stepPid=$!
+  local status=0
+  wait "$stepPid" || status=$?
+  stepPid=
+  return $status
+}
+# The processes whose parent is PID.
+children() {
+  local stat
+  for stat in /proc/[0-9]*/stat; do
+    [ "$(sed 's/.*) //' "$stat" 2>/dev/null | cut -d ' ' -f 2)" != "$1" ] || basename "${stat%/stat}"
+  done
+}
+# Ends the check on a signal: kills the first process of the step's PID namespace,
+# which takes every other one with it; unshare, waiting for it, then ends too.
+interrupted() {
+  trap '' INT TERM
+  echo "FRESH $suite: interrupted by SIG$1" >&2
+  if [ -n "$stepPid" ]; then
+    local first
+    first=$(children "$stepPid")
+    # shellcheck disable=SC2086
+    kill -KILL ${first:-$stepPid} 2>/dev/null || true
+    wait "$stepPid" 2>/dev/null || true
+  fi
+  exit "$2"
+}
+trap 'interrupted INT 130' INT
+trap 'interrupted TERM 143' TERM
+
 step "mmdebstrap --variant=minbase"
 mirror=()
 [ -z "${VE_DEBIAN_MIRROR:-}" ] || mirror=("$VE_DEBIAN_MIRROR")
-mmdebstrap --variant=minbase --quiet "$suite" "$root" "${mirror[@]}" >"$dir/mmdebstrap.log" 2>&1 || {
+isolated "$dir/mmdebstrap.log" /proc mmdebstrap --variant=minbase --quiet "$suite" "$root" "${mirror[@]}" || {
   show "$dir/mmdebstrap.log"
   fail "mmdebstrap could not make the system: are Debian's packages reachable (VE_DEBIAN_MIRROR)?"
 }
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# No service of a package starts in the system.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
 git clone --quiet --no-hardlinks "$top" "$root/root/velmoran"
 
-# Runs a command as root in the system, with /proc and /dev bound in; its output
-# goes to LOG. Returns the command's status.
+# Runs a command as root in the system, with its own /proc and the host's /dev;
+# its output goes to LOG. Returns the command's status.
 inside() {
   local log=$1 command=$2
-  unshare -m --propagation private sh -c '
-    mount --bind /proc "$1/proc" && mount --rbind /dev "$1/dev" || exit 125
+  isolated "$log" "$root/proc" sh -c '
+    mount --rbind /dev "$1/dev" || exit 125
     exec chroot "$1" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      HOME=/root LANG=C.UTF-8 /bin/bash -c "cd /root/velmoran && $2"' sh "$root" "$command" >"$log" 2>&1
+      HOME=/root LANG=C.UTF-8 /bin/bash -c "cd /root/velmoran && $2"' sh "$root" "$command"
+}
+# The packages installed in the system, one a line.
+installed() {
+  chroot "$root" dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort
+}
+# Prints the packages that WHAT installed: those added since the last call.
+new_packages() {
+  local added
+  added=$(comm -13 "$dir/packages.txt" <(installed))
+  echo "packages installed by $1: $(echo "$added" | grep -c .)"
+  echo "$added" | paste -s -d ' ' | fold -s -w 100
+  installed >"$dir/packages.txt"
+}
+# Runs one of the README's test commands; fails unless it exits 0 and CTest
+# reports 0 failed tests.
+ctest_step() {
+  local log=$1 command=$2
+  step "$command"
+  local status=0
+  inside "$log" "$command" || status=$?
+  [ "$status" = 0 ] || { show "$log" 120; fail "$command exited $status"; }
+  local summary
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log") ||
+    { show "$log"; fail "no CTest summary"; }
+  [[ $summary =~ ,\ 0\ tests\ failed\ out\ of\ [1-9] ]] || { show "$log" 120; fail "$summary"; }
+  echo "$summary"
+  sed -n '/^The following tests did not run:/,/^$/p' "$log"
+  grep -E '^Total Test time' "$log" || true
+}
+# Runs a command of the README that prints what it did; fails unless it exits 0.
+plain_step() {
+  local log=$1 command=$2
+  step "$command"
+  local status=0
+  inside "$log" "$command" || status=$?
+  [ "$status" = 0 ] || { show "$log"; fail "$command exited $status"; }
 }
 
-step "bash scripts/convert-example.sh"
-status=0
-inside "$dir/convert.log" "bash scripts/convert-example.sh" || status=$?
-[ "$status" = 0 ] || { show "$dir/convert.log"; fail "bash scripts/convert-example.sh exited $status"; }
+# The README's way onto a fresh machine: git and ca-certificates, then a clone
+# (here made from this checkout).
+plain_step "$dir/git.log" "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y git ca-certificates"
+installed >"$dir/packages.txt"
+
+plain_step "$dir/convert.log" "bash scripts/convert-example.sh"
 nc=$root/root/velmoran/work/DYFAMED_timeseries.nc
 [ -s "$nc" ] || fail "no converted example $nc"
 [ "$(head -c 3 "$nc")" = CDF ] || fail "the converted example is not a classic netCDF file"
 grep -q '<status>ok</status>' "$root"/root/velmoran/work/reports/*.xml || fail "no run report of status ok"
 grep -E '^(exit status|netCDF file):' "$dir/convert.log"
 
-step "bash scripts/test.sh"
-status=0
-inside "$dir/test.log" "bash scripts/test.sh" || status=$?
-[ "$status" = 0 ] || { show "$dir/test.log" 120; fail "bash scripts/test.sh exited $status"; }
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$dir/test.log") ||
-  { show "$dir/test.log"; fail "no CTest summary"; }
-[[ $summary =~ ,\ 0\ tests\ failed\ out\ of\ [1-9] ]] || { show "$dir/test.log" 120; fail "$summary"; }
-echo "$summary"
-sed -n '/^The following tests did not run:/,/^$/p' "$dir/test.log"
-grep -E '^Total Test time' "$dir/test.log" || true
+ctest_step "$dir/test.log" "bash scripts/test.sh"
+new_packages "the set-up commands"
+ctest_step "$dir/sanitize.log" "VE_SANITIZE=1 bash scripts/test.sh"
+
+plain_step "$dir/fuzz.log" "bash scripts/fuzz.sh 5"
+grep -E '^(== |Fuzzing)' "$dir/fuzz.log"
+grep -qx 'Fuzzing: no finding in [0-9]* targets' "$dir/fuzz.log" || { show "$dir/fuzz.log"; fail "fuzzing"; }
+
+plain_step "$dir/bench.log" "bash scripts/bench.sh 1 1"
+grep -E '^(workload|seconds|peak RSS):' "$dir/bench.log" || { show "$dir/bench.log"; fail "no benchmark figures"; }
+
+new_packages "the fuzz and benchmark scripts"
+
+plain_step "$dir/man.log" "MANWIDTH=80 man ./man/MedatlasOceanSiteTimeSeriesConverter.1"
+grep -qx 'NAME' "$dir/man.log" || { show "$dir/man.log"; fail "the manual page did not render"; }
+sed -n '1p;$p' "$dir/man.log"
 
 step "scripts/package.sh and lintian"
 status=0

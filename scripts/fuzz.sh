@@ -4,14 +4,17 @@
 # inputs, then fuzzing from its seed corpus. Fails on a crash, a sanitizer report,
 # a leak, an input slower than the timeout or a memory blow-up.
 #   bash scripts/fuzz.sh [seconds per target]
+# The compiler is the release's default clang (Debian's packages clang and
+# libclang-rt-dev, the libFuzzer runtime), with llvm's llvm-symbolizer, which
+# gives a finding's report its source lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 seconds=${1:-30}
-bash scripts/install-deps.sh clang-14 libclang-rt-14-dev
+bash scripts/install-deps.sh clang libclang-rt-dev llvm
 
 dir=$top/build-fuzz
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DVE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DVE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j8 --target ve_fuzz_targets
 
 # Target and its seeds: the example's files and the small fixtures of tests/fuzz/corpus.

@@ -3,10 +3,12 @@
 # further ones named as arguments, when missing; says nothing when none is.
 # The list is the one a minimal Debian 12 or 13 system (mmdebstrap --variant=minbase)
 # lacks, as scripts/check-fresh-debian.sh finds it: file for CPack's dpkg-shlibdeps,
-# parallel for the README's command of "Converting many files".
+# parallel for the README's command of "Converting many files", man-db for the
+# README's man command. Recommended packages are not installed: what one of them
+# brought and a command needs is named here.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libnetcdf-dev libacl1-dev netcdf-bin libc-bin
-          libxml2-utils dpkg-dev file groff-base parallel "$@")
+          libxml2-utils dpkg-dev file groff-base man-db parallel "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -15,5 +17,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -60,7 +60,7 @@ std::tm Step(int step)
 
 std::string Date(const std::tm& t, const char* format)   // format takes day, month, year
 {
-    char text[16];
+    char text[48];   // room for any int fields: a release build checks the widths
     std::snprintf(text, sizeof text, format, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
     return text;
 }

@@ -5,11 +5,14 @@
 # a clean environment, as sshd would). Each runs over an archive of good inputs
 # and failing ones (an empty file, a data line cut short, names with a space, a
 # subfolder); every good file must convert, the failures be the ones listed, and
-# nothing but the outputs and the files the commands name be written.
-#   converting-many-files-test.sh BUILD README
+# nothing but the outputs and the files the commands name be written. The manual
+# page's example of many files, its xargs command laid out for 80 columns, runs
+# the same way.
+#   converting-many-files-test.sh BUILD README MANUAL-PAGE
 set -euo pipefail
 build=$(cd "$1" && pwd)
 readme=$2
+manual=$3
 source=$(cd "$(dirname "$0")/../.." && pwd)
 . "$source/tests/install/common.sh"
 ve_temporary_folder
@@ -31,6 +34,15 @@ block_with() {
   ve_fail "README's \"Converting many files\" has no command with $1"
 }
 xargsBlock=$(block_with 'xargs -0')
+# The manual page's examples (between .EX and .EE of EXAMPLES) as the reader sees
+# them: \- is a hyphen, \e a backslash.
+awk -v dir="$ve_tmp" '
+  /^\.SH / { inside = ($0 == ".SH EXAMPLES") }
+  inside && /^\.EX$/ { n++; open = 1; next }
+  /^\.EE$/ { open = 0 }
+  inside && open { print >(dir "/manual" n) }' "$manual"
+sed -i -e 's/\\-/-/g' -e 's/\\e/\\/g' "$ve_tmp"/manual*
+manualXargs=$(grep -l -e 'xargs -0' "$ve_tmp"/manual*) || ve_fail "the manual page's EXAMPLES have no xargs command"
 localBlock=$(block_with 'parallel -0' '--sshlogin')
 sshBlock=$(block_with 'parallel -0 --sshlogin')
 
@@ -107,6 +119,7 @@ run() {
 }
 
 run xargs "$(adapt "$xargsBlock")"
+run "manual page's xargs" "$(adapt "$manualXargs")"
 # The parallel commands run with the variables the xargs command exports, in the
 # archive's folder.
 exportLine=$(adapt "$xargsBlock" | grep -m 1 '^export VELMORAN_CONF=') || ve_fail "no export line in the xargs command"

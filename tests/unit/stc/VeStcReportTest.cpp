@@ -1,6 +1,7 @@
 #include "VeDate.h"
 #include "VeStcError.h"
 #include "VeStcReport.h"
+#include "VeTestAllocationLimit.h"
 #include "VeTestChild.h"
 #include "VeTestRunReport.h"
 #include "VeTestSupport.h"
@@ -41,10 +42,6 @@ std::string OnlyFileContent(const VeTestTempDir& dir)
 // 2009-07-07 09:59:16 UTC.
 VeTime JulySeventh() { return VeTime(VeDate(7, 7, 2009), 9, 59, 16); }
 
-// Allocations left before memory runs out: from then on every allocation of the
-// process fails, as when the address space is exhausted. Negative: no limit.
-long g_allocationsLeft = -1;
-
 // Number of times the text occurs in the report.
 std::size_t Occurrences(const std::string& report, const std::string& text)
 {
@@ -64,23 +61,6 @@ void ExpectOneStatusAgreeingWith(int exitStatus, const std::string& report, cons
     EXPECT_EQ(Occurrences(report, status), 1u) << what << ", exit " << exitStatus << "\n" << report;
 }
 }
-
-// Every allocation of this test program goes through here, so that a test can
-// make memory run out at any point of a run.
-void* operator new(std::size_t size)
-{
-    if (g_allocationsLeft == 0) throw std::bad_alloc();
-    if (g_allocationsLeft > 0) --g_allocationsLeft;
-    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-
-// The blocks come from malloc above, whatever the compiler infers from the names.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -402,14 +382,14 @@ TEST(VeStcReportTest, MemoryRunningOutAnywhereLeavesOneStatus)
         VeTestTempDir dir;
         const VeTestRun run = RunWithoutCatch([&] {
             VeStc_g_report.Initialize(dir.Path(), "conv");
-            g_allocationsLeft = allowed;
+            VeTestLimitAllocations(allowed);
             VeStc_g_report.Begin("f", "c", JulySeventh());
             VeStc_g_report.AddWarning("w");
             VeStc_g_report.AddStatus(1);
             VeStc_g_report.AddValue("platform", "99XX");
             VeStc_g_report.AddValue("count", 6);
             VeStc_g_report.End();
-            g_allocationsLeft = -1;
+            VeTestUnlimitAllocations();
         });
         const std::string what = std::to_string(allowed) + " allocations";
         ASSERT_TRUE(run.status == 0 || run.status == 255) << what << ": " << run.status << run.err;
