@@ -57,7 +57,7 @@ show() {
 dir=$(mktemp -d /var/tmp/ve-fresh-"$suite"-XXXXXX)
 root=$dir/root
 # The mounts live in a private mount namespace that ends with each step; what is
-# still mounted under the folder at the end (it would be the host's /proc or
+# still mounted under the folder at the end (it would be a /proc or the host's
 # /dev) is a fault, and the folder is then not removed.
 cleanup() {
   if findmnt -rn -o TARGET | grep -q "^$dir/"; then
