@@ -45,7 +45,7 @@ bool Contains(const Types& types, const std::string& type)
 char WorseFlag(char held, char other)
 {
     const std::string& order = VeApp_k_qualityOrder;
-    const auto rank = [&order](char flag) { return std::min(order.find(flag), order.size()); };
+    const auto rank = [&](char flag) { return std::min(order.find(flag), order.size()); };
     return rank(other) > rank(held) ? other : held;
 }
 

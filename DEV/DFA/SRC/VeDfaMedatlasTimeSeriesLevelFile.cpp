@@ -37,7 +37,7 @@ static const int k_shortTimeField = 10635;
 
 namespace
 {
-const unsigned int k_toEnd = VeDfaAsciiLineFile::k_toEnd;
+// Fields read to the line's end take the reader's own k_toEnd as their length.
 
 const char* const k_shipCode = "SHIP_CODE";
 const char* const k_institution = "INSTITUTION";
