@@ -42,10 +42,6 @@ private:
 
 std::string RunnerName(Runner runner) { return runner == k_root ? "Root" : "Nobody"; }
 
-#define VE_SKIP_UNLESS_RUNS_AS_USERS()                                                                                 \
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
-    GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
-
 // The good run left the log as it was; the failing one appended its records to it.
 void ExpectLogUsed(const LogRuns& runs, const std::string& log, const std::string& before)
 {

@@ -53,14 +53,6 @@ std::string Octal(mode_t mode)
 std::string RunnerName(Runner runner) { return runner == k_root ? "Root" : "Nobody"; }
 std::string KindName(Kind kind) { return kind == k_output ? "Output" : kind == k_log ? "Log" : "Report"; }
 
-#define VE_APPLY_KERNEL_SETTINGS(set)                                                                                  \
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
-        GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();        \
-    VE_SKIP_UNLESS_KERNEL_SETTINGS(set);                                                                               \
-    const VeTestKernelSettings settings(set);                                                                          \
-    ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
-    SCOPED_TRACE("kernel settings " + settings.InForce().Text())
-
 // A symbolic link `link` to `target`, of the given owner.
 void OwnedLink(const std::string& target, const std::string& link, uid_t owner)
 {
@@ -305,7 +297,7 @@ void ExpectReportThroughLink(const PlantedLink& p)
 // is root's; for the log also a missing file, as /etc/nologin.
 TEST_P(VeAppKernelProtectionLinkRuleTest, LinkAtTheFilesNameIsFollowedOnlyWhenTheRunsTheFoldersOrRoots)
 {
-    VE_APPLY_KERNEL_SETTINGS(std::get<0>(GetParam()));
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(std::get<0>(GetParam()));
     const Kind kind = std::get<2>(GetParam());
     for (const LinkCase& c : k_linkCases) {
         for (const bool missingTarget : {false, true}) {
@@ -396,7 +388,7 @@ void ExpectPlantUntouched(NamePlant plant, const std::string& path, const std::s
 // the file a link names, is followed, truncated or written.
 TEST_P(VeAppKernelProtectionReportNameTest, TakenReportNameIsLeftAsItIsAndTheNextOneTaken)
 {
-    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     for (const NamePlantCase& c : k_namePlantCases) {
         for (const mode_t folderMode : {01777, 0777}) {
             SCOPED_TRACE(std::string(c.what) + ", " + Octal(folderMode));
@@ -501,7 +493,7 @@ void ExpectFifoRefused(bool reader)
 // names is touched.
 TEST_P(VeAppKernelProtectionLogOpeningTest, LinkSwappedInForTheLogAfterStartUpIsRefused)
 {
-    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     for (const mode_t folderMode : {01777, 0777}) {
         SCOPED_TRACE(Octal(folderMode));
         ExpectSwappedLinkRefused(folderMode);
@@ -515,7 +507,7 @@ TEST_P(VeAppKernelProtectionLogOpeningTest, LinkSwappedInForTheLogAfterStartUpIs
 // buffer. Each run is killed after 15 s, which fails the test.
 TEST_P(VeAppKernelProtectionLogOpeningTest, FifoAsTheLogIsRefusedWithoutBlocking)
 {
-    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     for (const bool reader : {false, true}) {
         SCOPED_TRACE(reader ? "a reader that never reads" : "no reader");
         ExpectFifoRefused(reader);
@@ -530,7 +522,7 @@ TEST_P(VeAppKernelProtectionLogOpeningTest, FifoAsTheLogIsRefusedWithoutBlocking
 // created and the existing one never written, over many bounded runs.
 TEST_P(VeAppKernelProtectionLogOpeningTest, LinksRacedAtTheLogsNameAreNeverFollowed)
 {
-    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     const VeTestRuns runs(true);
     const std::string shared = runs.Folder("shared", 0777, 0);
     runs.Folder("etc", 0755, 0);

@@ -20,17 +20,6 @@ namespace
 const uid_t k_otherUser = 1234;
 const char* const k_previous = "previous output";
 
-#define VE_SKIP_UNLESS_RUNS_AS_USERS()                                                                                 \
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
-    GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
-
-#define VE_APPLY_KERNEL_SETTINGS(set)                                                                                  \
-    VE_SKIP_UNLESS_RUNS_AS_USERS();                                                                                    \
-    VE_SKIP_UNLESS_KERNEL_SETTINGS(set);                                                                               \
-    const VeTestKernelSettings settings(set);                                                                          \
-    ASSERT_TRUE(settings.Applied()) << settings.Failure();                                                             \
-    SCOPED_TRACE("kernel settings " + settings.InForce().Text())
-
 class VeAppKernelProtectionOutputTest : public testing::TestWithParam<VeTestKernelSettings::Set>
 {
 };
@@ -73,7 +62,7 @@ void ExpectWritten(const VeTestUnprivilegedConverter& user, const VeTestRun& run
 // (otherwise error 15820). The link and what it names stay as they were.
 TEST_P(VeAppKernelProtectionOutputTest, LinkPlantedByAnotherUserIsNotFollowed)
 {
-    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     enum Target { k_file, k_fifo, k_log };
     for (const mode_t folderMode : {01777, 0777}) {
         for (const Target target : {k_file, k_fifo, k_log}) {
@@ -116,7 +105,7 @@ TEST_P(VeAppKernelProtectionOutputTest, LinkPlantedByAnotherUserIsNotFollowed)
 // one of the folder's owner. The file each names is the one written.
 TEST_P(VeAppKernelProtectionOutputTest, OwnLinksAndTheFolderOwnersAreFollowed)
 {
-    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     const struct
     {
         const char* what;
@@ -151,7 +140,7 @@ TEST_P(VeAppKernelProtectionOutputTest, OwnLinksAndTheFolderOwnersAreFollowed)
 // written, and the finished file is the other user's, with its mode.
 TEST_P(VeAppKernelProtectionOutputTest, RootReplacesAnotherUsersOutputInASharedFolder)
 {
-    VE_APPLY_KERNEL_SETTINGS(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     for (const mode_t folderMode : {01777, 01770}) {
         SCOPED_TRACE(std::to_string(folderMode));
         VeTestUnprivilegedConverter user;

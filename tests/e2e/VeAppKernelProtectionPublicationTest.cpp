@@ -36,11 +36,6 @@ class VeAppKernelProtectionPublicationTest : public testing::TestWithParam<VeTes
 {
 };
 
-#define VE_APPLY_KERNEL_SETTINGS_WITH_NOBODY(set)                                                                      \
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
-        GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();        \
-    VE_KERNEL_SETTINGS_FOR_THE_SCOPE(set)
-
 // A file of the work folder with that content, owner, group and mode.
 std::string OwnedFile(const VeTestUnprivilegedConverter& user, const std::string& name, const std::string& content,
                       uid_t owner, gid_t group, mode_t mode)
@@ -285,7 +280,7 @@ void ExpectNoSwappedFilePublished()
 // nor does any other entry put in the temporary file's place.
 TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedByAnotherUserIsNeverPublished)
 {
-    VE_APPLY_KERNEL_SETTINGS_WITH_NOBODY(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     ExpectNoSwappedFilePublished();
 }
 
@@ -294,8 +289,7 @@ TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedByAnotherUserIs
 // only where the other set may be, since it changes the machine's settings.
 TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedWithoutHardLinkProtectionIsNeverPublished)
 {
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())
-        GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     VE_SKIP_UNLESS_KERNEL_SETTINGS(VeTestKernelSettings::k_other);
     VeTestProtections values = VeTestKernelSettings::Values(GetParam());
     values.hardlinks = 0;
@@ -312,7 +306,7 @@ TEST_P(VeAppKernelProtectionPublicationTest, TemporaryFileSwappedWithoutHardLink
 // umask gives, and the file named keeps its owner, mode and content.
 TEST_P(VeAppKernelProtectionPublicationTest, LinkPlantedAtANewOutputsNameIsReplaced)
 {
-    VE_APPLY_KERNEL_SETTINGS_WITH_NOBODY(GetParam());
+    VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(GetParam());
     for (const mode_t folderMode : {01777, 0777}) {
         for (const mode_t targetMode : {0666, 04755}) {
             SCOPED_TRACE("folder " + std::to_string(folderMode) + ", link to a file of mode " +

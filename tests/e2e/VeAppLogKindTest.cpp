@@ -29,10 +29,6 @@ class VeAppLogKindTest : public testing::TestWithParam<bool>
 
 std::string RunnerName(const testing::TestParamInfo<bool>& info) { return info.param ? "Root" : "Nobody"; }
 
-#define VE_SKIP_UNLESS_RUNS_AS_BOTH()                                                                                  \
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
-    GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
-
 // A conversion of the example that succeeds and one whose MEDATLAS file fails
 // its format check (several records: the log is opened again for each), each
 // into a new output of a folder of the runner's.
@@ -66,7 +62,7 @@ bool MakeSocket(const std::string& path)
 // standard error. /dev/null stays the device it was.
 TEST_P(VeAppLogKindTest, NullDeviceAsTheLogThrowsTheRecordsAway)
 {
-    VE_SKIP_UNLESS_RUNS_AS_BOTH();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const bool asRoot = GetParam();
     const VeTestRuns reference(asRoot);
     const std::vector<VeTestRun> expected =
@@ -119,7 +115,7 @@ TEST_P(VeAppLogKindTest, NullDeviceAsTheLogThrowsTheRecordsAway)
 // 15801, 15803 on standard error, no report), and left as it was.
 TEST_P(VeAppLogKindTest, LogThatIsNoRegularFileIsRefusedAtStartUp)
 {
-    VE_SKIP_UNLESS_RUNS_AS_BOTH();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const bool asRoot = GetParam();
     enum Kind { k_device, k_socket, k_refusedLink, k_throughFile };
     const struct

@@ -90,8 +90,7 @@ private:
 // ends as any failing run does, and the output stays as it was.
 TEST(VeAppLongPathTest, TemporaryFolderTooLongIsTheOpeningsError)
 {
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())
-        GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const std::size_t length : {5000u, 40000u}) {
         SCOPED_TRACE("TMPDIR of " + std::to_string(length) + " bytes");
         VeTestUnprivilegedConverter user;

@@ -118,8 +118,7 @@ void ExpectGrantNoMoreThan(const std::vector<Hidden>& hidden, const struct stat&
 // ACL, the umask alone decides.
 TEST_P(VeAppOutputDefaultAclTest, NewOutputGetsWhatAFileTheUserCreatesThereGets)
 {
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())
-        GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const bool asRoot = GetParam();
     for (const DefaultAcl& acl : k_defaultAcls) {
         SCOPED_TRACE(acl.what);

@@ -20,10 +20,6 @@ namespace
 {
 const char* const k_previous = "previous output";
 
-#define VE_SKIP_UNLESS_UNPRIVILEGED_RUNS()                                                                             \
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
-    GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
-
 // Where the output stands, and so how it is replaced.
 enum Place { k_ownFolder, k_stickyFolder, k_closedFolder };
 
@@ -114,7 +110,7 @@ std::vector<int> ErrnoValues(const std::string& text)
 // paths: the run reads its temporary file back however it was created.
 TEST(VeAppPrivateFolderTest, ReplacedOutputKeepsItsAttributesWhateverTheUmask)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const Output& o : k_replacedOutputs) {
         for (const mode_t mask : {0222, 0277, 0577, 0777}) {
             SCOPED_TRACE(std::string(o.what) + ", " + UmaskText(mask));
@@ -144,7 +140,7 @@ TEST(VeAppPrivateFolderTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (a pipe for each check of an object's type)";
 #endif
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const bool replaced : {false, true}) {
         for (rlim_t count = 5; count <= 12; ++count) {
             SCOPED_TRACE(std::string(replaced ? k_replacedOutputs[2].what : "a new output in a folder of the user's") +
@@ -179,7 +175,7 @@ TEST(VeAppPrivateFolderTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
 // folder left.
 TEST(VeAppPrivateFolderTest, HangupBetweenTheRenameAndTheFoldersRemovalLeavesNoFolder)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const std::string hangup = std::to_string(SIGHUP);
     const struct
     {

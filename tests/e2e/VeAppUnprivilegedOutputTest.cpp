@@ -30,10 +30,6 @@ namespace
 {
 const char* const k_previous = "previous output";
 
-#define VE_SKIP_UNLESS_UNPRIVILEGED_RUNS()                                                                             \
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
-    GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
-
 // A root-owned file of the given mode holding the previous output.
 std::string PreviousOutput(const VeTestUnprivilegedConverter& user, const std::string& name, mode_t mode)
 {
@@ -240,7 +236,7 @@ private:
 // The example converts as it does for root, into a folder of the user's own.
 TEST(VeAppUnprivilegedOutputTest, ConvertsInAFolderOfItsOwn)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const bool exists : {false, true}) {
         SCOPED_TRACE(exists ? "replacing the user's own output" : "a new output");
         VeTestUnprivilegedConverter user;
@@ -260,7 +256,7 @@ TEST(VeAppUnprivilegedOutputTest, ConvertsInAFolderOfItsOwn)
 // forbids the write; a symbolic link stays that link.
 TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     enum Forbidder { k_owner, k_group, k_acl, k_ownMode };
     const struct
     {
@@ -316,7 +312,7 @@ TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
 // receives the finished file by a copy: the same file, root's, with its mode.
 TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const struct
     {
         const char* what;
@@ -348,7 +344,7 @@ TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 // as it was, with 102.
 TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreaksOff)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     VeTestMedatlasFile nanDepth = VeTestMedatlasFileDefault();
     VeTestPut(nanDepth.series[0].sensorDepth, 14, "   nan");   // 5231, raised by the writer
     const std::string fullDisk = "VE_FAULT_WRITE_ERRNO=" + std::to_string(ENOSPC);
@@ -407,7 +403,7 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
 // output as it was.
 TEST(VeAppUnprivilegedOutputTest, HangupLeavesTheOldOrTheWholeNewOutput)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const struct
     {
         const char* what;
@@ -446,7 +442,7 @@ TEST(VeAppUnprivilegedOutputTest, HangupLeavesTheOldOrTheWholeNewOutput)
 // run that waits as an error, without touching the output.
 TEST(VeAppUnprivilegedOutputTest, CopiesIntoOneOutputTakeTurns)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const bool terminated : {false, true}) {
         SCOPED_TRACE(terminated ? "the waiting run is terminated" : "both runs copy");
         VeTestUnprivilegedConverter user;
@@ -499,7 +495,7 @@ TEST(VeAppUnprivilegedOutputTest, CopiesIntoOneOutputTakeTurns)
 // the rename path and on the copy path alike, though the user's writes clear them.
 TEST(VeAppUnprivilegedOutputTest, SetIdBitsOfTheUsersOwnOutputAreKept)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const mode_t mode : {04755, 02775}) {
         for (const bool ownFolder : {true, false}) {
             SCOPED_TRACE(std::to_string(mode) + (ownFolder ? " renamed in a folder of its own" : " copied"));
@@ -520,7 +516,7 @@ TEST(VeAppUnprivilegedOutputTest, SetIdBitsOfTheUsersOwnOutputAreKept)
 // the library's call fails: status 3).
 TEST(VeAppUnprivilegedOutputTest, FailedTemporaryFileNamesItsCauseAndItsPath)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const std::string fullDisk = Setting("VE_FAULT_WRITE_ERRNO", ENOSPC);
     const struct
     {
@@ -575,7 +571,7 @@ TEST(VeAppUnprivilegedOutputTest, FailedTemporaryFileNamesItsCauseAndItsPath)
 // temporary file left.
 TEST(VeAppUnprivilegedOutputTest, ReadersLockHoldsNoRunBeyondTheBound)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const struct
     {
         const char* what;
@@ -621,7 +617,7 @@ TEST(VeAppUnprivilegedOutputTest, ReadersLockHoldsNoRunBeyondTheBound)
 // does while the run waits: record 15800, status 255, the output untouched.
 TEST(VeAppUnprivilegedOutputTest, TerminationJustBeforeTheLockCallEndsTheWait)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     VeTestUnprivilegedConverter user;
     const std::string output = SharedOutput(user, 0755);
     const int lock = open(output.c_str(), O_RDONLY | O_CLOEXEC);
@@ -647,7 +643,7 @@ TEST(VeAppUnprivilegedOutputTest, TerminationJustBeforeTheLockCallEndsTheWait)
 // that broke off: mode 0600, in folders that grant group and others nothing.
 TEST(VeAppUnprivilegedOutputTest, TemporaryFileInTheTemporaryFolderStaysPrivate)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     const struct
     {
         const char* what;
@@ -694,7 +690,7 @@ TEST(VeAppUnprivilegedOutputTest, TemporaryFileInTheTemporaryFolderStaysPrivate)
 // its status.
 TEST(VeAppUnprivilegedOutputTest, HangupDuringAFailingCopyComesAfterTheRecordOfTheKeptFile)
 {
-    VE_SKIP_UNLESS_UNPRIVILEGED_RUNS();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const mode_t folderMode : {0755, 01777}) {
         SCOPED_TRACE(folderMode == 0755 ? "copy from the temporary folder" : "copy from beside the output");
         VeTestUnprivilegedConverter user;

@@ -92,8 +92,7 @@ void WithoutProc()
 // opened, the output as it was and nothing left.
 TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConvertsWhereProcIs)
 {
-    if (!VeTestUnprivilegedConverter::Unavailable().empty())
-        GTEST_SKIP() << "runs as the user nobody: " << VeTestUnprivilegedConverter::Unavailable();
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const bool proc : {true, false}) {
         for (const bool exists : {false, true}) {
 #if defined(__SANITIZE_ADDRESS__)

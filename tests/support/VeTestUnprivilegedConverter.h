@@ -7,6 +7,7 @@
 #define VETESTUNPRIVILEGEDCONVERTER_H
 
 #include "VeTestConverter.h"
+#include "VeTestKernelSettings.h"
 
 #include <functional>
 #include <string>
@@ -112,5 +113,11 @@ private:
 #define VE_SKIP_UNLESS_RUNS_AS_USERS()                                                                                 \
     if (!VeTestUnprivilegedConverter::Unavailable().empty())                                                          \
     GTEST_SKIP() << "runs as root and as the user nobody: " << VeTestUnprivilegedConverter::Unavailable()
+
+// The same skip, then the kernel settings `set` applied until the end of the
+// scope (VE_KERNEL_SETTINGS_FOR_THE_SCOPE).
+#define VE_KERNEL_SETTINGS_WITH_USERS_FOR_THE_SCOPE(set)                                                               \
+    VE_SKIP_UNLESS_RUNS_AS_USERS();                                                                                    \
+    VE_KERNEL_SETTINGS_FOR_THE_SCOPE(set)
 
 #endif
