@@ -231,8 +231,7 @@ void VeDfaStagedFile::LeaveFolder()
     if (workingFolder >= 0) {
         const VeStcKeepErrno keep;
         // The working folder held by EnterFolder was searchable then: going back cannot be refused.
-        if (fchdir(workingFolder) != 0) {
-        }
+        [[maybe_unused]] const int back = fchdir(workingFolder);
         VeStcNamedFile::Close(workingFolder);
     }
     throughProc = 0;

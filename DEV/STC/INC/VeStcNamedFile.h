@@ -100,8 +100,9 @@ public:
     static int Create(const std::string& path, int flags, mode_t mode);
     // Creates the file at `path` itself, following no link (Enter, then
     // CreateNew); a name taken by a link that the rule refuses fails with
-    // EACCES, any other taken name with EEXIST.
-    static int CreateUnfollowed(const std::string& path, int flags, mode_t mode);
+    // EACCES, any other taken name with EEXIST. `taken`, when given, is set to
+    // whether the name was taken, whatever by.
+    static int CreateUnfollowed(const std::string& path, int flags, mode_t mode, bool* taken = nullptr);
     // The path that `path` stands for once the links at its last component are
     // followed; "" (errno set) when a link is refused or they go round.
     static std::string Resolve(const std::string& path);

@@ -206,12 +206,15 @@ int VeStcNamedFile::Create(const std::string& path, int flags, mode_t mode)
     return file.Locate(path) ? file.CreateNew(flags, mode) : -1;
 }
 
-int VeStcNamedFile::CreateUnfollowed(const std::string& path, int flags, mode_t mode)
+int VeStcNamedFile::CreateUnfollowed(const std::string& path, int flags, mode_t mode, bool* taken)
 {
+    if (taken != nullptr) *taken = false;
     VeStcNamedFile file;
     if (!file.Enter(path)) return -1;
     const int fd = file.CreateNew(flags, mode);
-    if (fd < 0 && errno == EEXIST && file.HoldsRefusedLink()) errno = EACCES;
+    if (fd >= 0 || errno != EEXIST) return fd;
+    if (taken != nullptr) *taken = true;
+    if (file.HoldsRefusedLink()) errno = EACCES;
     return fd;
 }
 

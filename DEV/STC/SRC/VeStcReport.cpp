@@ -388,18 +388,6 @@ std::string WithSuffix(const std::string& name, int suffix)
     const std::string::size_type extension = name.size() - std::strlen(".xml");
     return name.substr(0, extension) + "." + Format("%d", suffix) + name.substr(extension);
 }
-
-// Whether the creation of `name` that just failed met a name already taken:
-// EEXIST, or EACCES for a link there that the link rule refuses (a refused
-// link is a taken name too). Any other failure ends the tries.
-bool MetTakenName(const std::string& name)
-{
-    if (errno == EEXIST) return true;
-    if (errno != EACCES) return false;
-    const VeStcKeepErrno keep;
-    struct stat status;
-    return lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
 }
 
 int VeStcReport::CreateAtFreeName(std::string& name)
@@ -407,8 +395,11 @@ int VeStcReport::CreateAtFreeName(std::string& name)
     int firstCause = 0;
     for (int suffix = 0; suffix <= k_maxSuffix; ++suffix) {
         const std::string tried = suffix == 0 ? name : WithSuffix(name, suffix);
-        const int fd = VeStcNamedFile::CreateUnfollowed(tried, O_WRONLY, 0666);
-        if (fd >= 0 || !MetTakenName(tried)) {
+        // A name taken by a file or by any link (EEXIST, or EACCES for a link
+        // that the link rule refuses) leads to the next; any other failure ends the tries.
+        bool taken = false;
+        const int fd = VeStcNamedFile::CreateUnfollowed(tried, O_WRONLY, 0666, &taken);
+        if (fd >= 0 || !taken) {
             name = tried;
             return fd;
         }
