@@ -15,6 +15,7 @@
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -33,10 +34,16 @@ namespace
 {
 const char* const k_attackersFile = "the attacker's file ";   // followed by its number
 const char* const k_victimContent = "a file that only the run's user may read or write\n";
-// The longest wait for the lock, and how much later (on the run's clock) the
-// run may end: its records, its report, its exit.
+// The longest wait for the lock, and how much later the run may end (its
+// records, its report, its exit): 5 s of the run's clock, or 2 s of real time
+// when its clock is sped (a busy machine delays the end in real time, which the
+// sped clock multiplies).
 const double k_boundSeconds = 60;
-const double k_endSeconds = 65;
+const double k_endSeconds = 5;
+const double k_endRealSeconds = 2;
+
+// The latest end of a run whose clock runs that many times as fast, on its clock.
+double LatestEnd(int clockSpeed) { return k_boundSeconds + std::max(k_endSeconds, k_endRealSeconds * clockSpeed); }
 
 enum Runner { k_root, k_nobody };
 
@@ -175,7 +182,7 @@ Outcome RunAgainst(const VeTestRuns& runs, const Attack& attack, int clockSpeed)
     o.tried = fired.WaitUntilFired("VE_FAULT_FLOCK_SIGNAL");
     const auto start = std::chrono::steady_clock::now();
     if (o.tried) attacker.Tell();
-    run.EndsWithin((k_endSeconds + 1) / clockSpeed);
+    run.EndsWithin((LatestEnd(clockSpeed) + 1) / clockSpeed);
     o.waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * clockSpeed;
     o.made = attacker.Stop();
     o.run = run.Result();
@@ -236,7 +243,7 @@ void ExpectBoundHeld(const CopyCase& c, int clockSpeed, double period, int most)
               << " replacements" << std::endl;
     ASSERT_TRUE(o.tried) << "the run never tried the output's lock: " << o.run.err
                          << runs.User().Converter().Log();
-    EXPECT_LE(o.waited, k_endSeconds) << "the wait outlasted the bound";
+    EXPECT_LE(o.waited, LatestEnd(clockSpeed)) << "the wait outlasted the bound";
     ASSERT_TRUE(std::regex_match(o.made, std::regex("[0-9]+"))) << o.made;
     EXPECT_GE(std::stol(o.made), 3) << "the run did not wait through three replacements";
     ExpectCopyRefused(runs, o, attack.folder + "/out.nc", EAGAIN);
@@ -249,16 +256,17 @@ class VeAppKernelProtectionLockTest : public testing::TestWithParam<VeTestKernel
 }
 
 // The attacker keeps putting fresh locked files of its own at the name, one
-// every 12 s of the run's clock for 120 s, each taking the place of the one
-// the run waits for (the fault library makes the run's clock 10 times as
+// every 15 s of the run's clock for 120 s, each taking the place of the one
+// the run waits for (the fault library makes the run's clock 5 times as
 // fast): the run waits 60 s in all, not 60 s for each file, through at least
 // three of them, then fails with 5230 and Errno 11, every file of the
-// attacker's as it was made.
+// attacker's as it was made. A bound started again by a replacement would
+// end the run at 75 s at the earliest, after the latest end allowed (70 s).
 TEST_P(VeAppKernelProtectionLockTest, LockedFileReplacedAgainAndAgainHoldsNoRunBeyondTheBound)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     VE_KERNEL_SETTINGS_FOR_THE_SCOPE(GetParam());
-    for (const CopyCase& c : k_copyCases) ExpectBoundHeld(c, 10, 12, 10);
+    for (const CopyCase& c : k_copyCases) ExpectBoundHeld(c, 5, 15, 8);
 }
 
 // The same at the real clock's speed for root's run, a new file every 15 s
