@@ -10,10 +10,26 @@
 #include <fstream>
 #include <grp.h>
 #include <iostream>
+#include <memory>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace
+{
+// Set on a background run's thread: told once that thread has forked.
+thread_local std::promise<void>* t_forked = nullptr;
+
+// Tells the thread that started the background run that its fork is done (or
+// that there will be none), once.
+void TellForked()
+{
+    if (t_forked == nullptr) return;
+    t_forked->set_value();
+    t_forked = nullptr;
+}
+}
 
 VeTestRun VeTestRunInChild(const std::function<void()>& body)
 {
@@ -32,6 +48,7 @@ VeTestRun VeTestRunInChild(const std::function<void()>& body)
         std::fflush(nullptr);
         _exit(0);
     }
+    TellForked();
     VeTestRun run;
     int status = 0;
     struct rusage usage = {};
@@ -88,9 +105,24 @@ pid_t VeTestStoppedProcessWithArgument(const std::string& argument)
     return 0;
 }
 
-VeTestBackgroundRun::VeTestBackgroundRun(const std::function<VeTestRun()>& run)
-    : future_(std::async(std::launch::async, run)), ended_(false)
+VeTestBackgroundRun::VeTestBackgroundRun(const std::function<VeTestRun()>& run) : ended_(false)
 {
+    // The run's process is forked while this thread waits. The child allocates
+    // memory before it replaces itself, and a lock of the allocator that another
+    // thread held at the fork stays held in the child for ever: GCC 12's
+    // sanitizer runtime takes none around fork, and this thread's next steps
+    // (reading /proc, the faults' file) allocate all the time.
+    const auto forked = std::make_shared<std::promise<void>>();
+    std::future<void> started = forked->get_future();
+    future_ = std::async(std::launch::async, [run, forked] {
+        t_forked = forked.get();
+        struct Told
+        {
+            ~Told() { TellForked(); }   // also when the run forks nothing or throws
+        } told;
+        return run();
+    });
+    started.wait();
 }
 
 VeTestBackgroundRun::~VeTestBackgroundRun() { Result(); }

@@ -31,7 +31,9 @@ pid_t VeTestProcessWithArgument(const std::string& argument);
 pid_t VeTestStoppedProcessWithArgument(const std::string& argument);
 
 // A run of the program that goes on in the background (on a thread of its own)
-// while the test acts on it; waited for when the object ends.
+// while the test acts on it; waited for when the object ends. The constructor
+// returns once the run's process is forked (or the run ended without one), so
+// that no allocation of the test's thread coincides with that fork.
 class VeTestBackgroundRun
 {
 public:
