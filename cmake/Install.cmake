@@ -17,6 +17,7 @@ install(FILES example/oceansites_parameters.par example/medatlas_timeseries.txt
         DESTINATION ${VE_DATA_DIR}/example)
 set(VE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VE_PACKAGE_NAME})
 install(FILES README.md package/copyright DESTINATION ${VE_DOC_DIR})
+install(FILES docs/files-opened-by-name.md docs/medatlas-input.md DESTINATION ${VE_DOC_DIR}/docs)
 set(VE_MAINTAINER "VELMORAN converter maintainers <velmoran@example.org>")
 # The manual page and the changelog, compressed; the stripped program.
 install(CODE "set(VE_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
