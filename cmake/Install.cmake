@@ -17,6 +17,7 @@ install(FILES example/oceansites_parameters.par example/medatlas_timeseries.txt
         DESTINATION ${VE_DATA_DIR}/example)
 set(VE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VE_PACKAGE_NAME})
 install(FILES README.md package/copyright DESTINATION ${VE_DOC_DIR})
+install(FILES docs/files-opened-by-name.md docs/medatlas-input.md DESTINATION ${VE_DOC_DIR}/docs)
 set(VE_MAINTAINER "VELMORAN converter maintainers <velmoran@example.org>")
 # The manual page and the changelog, compressed; the stripped program.
 install(CODE "set(VE_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
@@ -43,9 +44,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A batch converter of the VELMORAN processi
 centre. One run reads one MEDATLAS time-series file (fixed-column ASCII from
 moored sensors), checks its format and writes one OceanSITES time-series file
 in classic netCDF, with an XML run report, error records appended to a log file
-and an exit status. The package holds the program, its message catalogues, an
-example configuration with an example parameter file and MEDATLAS file, the
-manual page and the README.")
+and an exit status. The package holds the program, its message catalogues, a
+configuration file ready for use, /etc/velmoran/velmoran.conf, with the folders
+of its run reports and log, an example configuration, parameter file and
+MEDATLAS file, the manual page and the README.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -55,4 +57,13 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The package alone also holds a working configuration, a conffile naming the
+# installed catalogues, and the folders of its reports and log. dpkg removes the
+# folders with the package when they are empty, and the conffile on purge, when
+# it also tries again the folders that were not empty at the removal.
+set(VE_PACKAGE_CATALOGUES ${CPACK_PACKAGING_INSTALL_PREFIX}/${VE_DATA_DIR}/cat)
+configure_file(package/velmoran.conf.in ${CMAKE_BINARY_DIR}/package/velmoran.conf @ONLY)
+set(CPACK_VE_CONFIGURATION ${CMAKE_BINARY_DIR}/package/velmoran.conf)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/InstallPackage.cmake)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/package/conffiles)
 include(CPack)

@@ -10,11 +10,14 @@
 #
 # then VE_SANITIZE=1 bash scripts/test.sh, bash scripts/fuzz.sh 5, the smallest
 # benchmark (bash scripts/bench.sh 1 1) and the manual page at 80 columns, then
-# builds the Debian package (scripts/package.sh) and runs lintian on it.
+# builds the Debian package (scripts/package.sh), runs lintian on it, installs it
+# with apt-get, converts the example as root with the configuration it ships
+# (/etc/velmoran/velmoran.conf) and purges it.
 # Fails unless every command exits 0, the example converts to a netCDF file with a
 # report of status "ok", CTest reports 0 failed tests in both test builds, the
-# fuzz targets find nothing, and lintian reports no error and no warning but the
-# known one. The system is removed at the end.
+# fuzz targets find nothing, lintian reports no error and no warning but the
+# known one, and the installed package converts the example and purges its
+# configuration. The system is removed at the end.
 #
 #   bash scripts/check-fresh-debian.sh SUITE
 #
@@ -218,6 +221,18 @@ fi
 if grep -E '^W: ' "$dir/package.log" | grep -v ' spelling-error-in-binary exeption exception' >&2; then
   fail "lintian reports warnings"
 fi
+
+# The README's first conversion with the package: installed with apt-get, the
+# example converted as root with the configuration it ships, then purged: the
+# configuration and the emptied report folder go, the log stays.
+plain_step "$dir/first.log" "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \$PWD/build-package/*.deb >/dev/null &&
+  example=/usr/share/velmoran-medatlas-oceansites/example && mkdir /root/first && cd /root/first &&
+  VELMORAN_CONF=/etc/velmoran/velmoran.conf MedatlasOceanSiteTimeSeriesConverter \
+    \$example/oceansites_parameters.par \$example/medatlas_timeseries.txt DYFAMED_timeseries.nc &&
+  grep -q '<status>ok</status>' /var/lib/velmoran/reports/*.xml && rm /var/lib/velmoran/reports/*.xml &&
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq velmoran-medatlas-oceansites >/dev/null &&
+  ! test -e /etc/velmoran && ! test -e /var/lib/velmoran && test -f /var/log/velmoran/converter.log"
+[ "$(head -c 3 "$root/root/first/DYFAMED_timeseries.nc")" = CDF ] || fail "the first conversion wrote no netCDF file"
 
 echo "disk used by the system: $(du -sh --one-file-system "$root" | cut -f 1)"
 step "passed"

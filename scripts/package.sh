@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package as Debian builds its own: a release build without the
-# tests in build-package/, compiled and linked with the flags of dpkg-buildflags
-# with every hardening feature (fortify, stack protector, relro, now), then
-# "cpack -G DEB", which strips the program. Prints the package's path.
+# Builds the Debian package with CPack, using Debian's build flags: a release
+# build without the tests in build-package/, compiled and linked with the flags
+# of dpkg-buildflags with every hardening feature (fortify, stack protector,
+# relro, now), then "cpack -G DEB", which strips the program. Prints the
+# package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >&2

@@ -16,6 +16,8 @@ DESTDIR=$ve_tmp/stage cmake --install "$build" --prefix "$prefix" >"$ve_tmp/inst
 expected=(bin/MedatlasOceanSiteTimeSeriesConverter
           share/doc/velmoran-medatlas-oceansites/README.md
           share/doc/velmoran-medatlas-oceansites/changelog.gz
+          share/doc/velmoran-medatlas-oceansites/docs/files-opened-by-name.md
+          share/doc/velmoran-medatlas-oceansites/docs/medatlas-input.md
           share/doc/velmoran-medatlas-oceansites/copyright
           share/man/man1/MedatlasOceanSiteTimeSeriesConverter.1.gz
           "$data/example/medatlas_timeseries.txt"
