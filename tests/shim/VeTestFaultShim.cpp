@@ -16,6 +16,10 @@
 //                             removed (rmdir, unlinkat with AT_REMOVEDIR), once
 //                             in the process: a run's clean-up of its private
 //                             folder
+//   VE_FAULT_MADE_SIGNAL=n    raises signal n right after such a folder is
+//                             made (mkdir, mkdirat), once in the process:
+//                             SIGSTOP holds a run between the making of its
+//                             private folder and its opening
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
@@ -281,6 +285,19 @@ int AfterRename(int folder, const char* to, int result)
     return result;
 }
 
+// Raises VE_FAULT_MADE_SIGNAL after the first making of a concerned folder
+// succeeded (`result` 0); the call's result and errno are kept.
+int AfterFolderMade(int folder, const char* path, int result)
+{
+    static bool raised = false;
+    if (result != 0 || raised || Setting("VE_FAULT_MADE_SIGNAL") <= 0 || !ConcernsAt(folder, path)) return result;
+    raised = true;
+    const int saved = errno;
+    RaiseFired("VE_FAULT_MADE_SIGNAL", Setting("VE_FAULT_MADE_SIGNAL"));
+    errno = saved;
+    return result;
+}
+
 // Raises VE_FAULT_RMDIR_SIGNAL before the first removal of a concerned folder
 // (not again for the removals that its handler may make).
 void BeforeFolderRemoval(int folder, const char* path)
@@ -431,13 +448,13 @@ extern "C" int __openat64_2(int folder, const char* path, int flags) { return op
 extern "C" int mkdir(const char* path, mode_t mode)
 {
     static const auto next = Next<int (*)(const char*, mode_t)>("mkdir");
-    return OpenFails(AT_FDCWD, path) ? -1 : next(path, mode);
+    return OpenFails(AT_FDCWD, path) ? -1 : AfterFolderMade(AT_FDCWD, path, next(path, mode));
 }
 
 extern "C" int mkdirat(int folder, const char* path, mode_t mode)
 {
     static const auto next = Next<int (*)(int, const char*, mode_t)>("mkdirat");
-    return OpenFails(folder, path) ? -1 : next(folder, path, mode);
+    return OpenFails(folder, path) ? -1 : AfterFolderMade(folder, path, next(folder, path, mode));
 }
 
 extern "C" int rename(const char* from, const char* to)

@@ -138,12 +138,23 @@ private:
     // 1 when a folder, a FIFO or a device stands at the located output's name; errno is kept.
     int HoldsNotRegular() const;
     // After mkdirat: holds the folder made, checks it is the run's own and
-    // empty, and gives it the owner's rights that a default ACL took.
+    // empty (VeStcNamedFile::CheckOwnEmptyFolder), and gives it the owner's
+    // rights that a default ACL took.
     VeDfaStagedFile_e_folder TakeFolder();
+    // For a held folder (of that status) that does not look private: a probe
+    // beside it (stored in `probe`) tells whether the file system keeps owners
+    // and modes. Made when it keeps none and the folder shows the run's user
+    // or the probe's owner; the name taken when the folder is another's or the
+    // probe's name was taken; failed (errno set).
+    VeDfaStagedFile_e_folder JudgeByProbe(const struct stat& status, struct stat& probe) const;
     // Adds the owner's rights that a default ACL took from the private folder
     // (`mode`), through `entries` (the folder opened for reading) or, when it
-    // could not be opened (-1), through /proc, then opening it; 1, or 0 (errno set).
+    // could not be opened (-1), through /proc, then opening it; 1, or 0 (errno
+    // set by the call that failed). Where the file system keeps no modes, a
+    // change refused with EPERM is no failure.
     int AddOwnerRights(mode_t mode, int& entries) const;
+    // Forgets the held folder without removing it: another's, or not known to be the run's.
+    void ForgetFolder();
     // Removes the folder the run made and could not use; errno is kept.
     void RemoveFolder();
     // Gives the temporary file the replaced output's owner, group, access ACL
@@ -168,6 +179,7 @@ private:
     int workingFolder;       // the working folder held inside an InFolder, -1 otherwise
     int throughProc;         // 1 inside an InFolder that reaches the private folder through /proc
     int folderEntered;       // 0 once an InFolder could not reach the private folder
+    int modesKept;           // 0 where the private folder's file system keeps no owners or modes
     std::string parentPath;  // of `parent`, ending with '/' or ""
     std::string folderName;
 };
