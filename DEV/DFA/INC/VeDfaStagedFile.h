@@ -25,6 +25,12 @@
 // one in the temporary folder stays 0600 until it is removed. A replaced output
 // with other hard links in a shared folder hands over nothing: the new file
 // keeps what it was created with.
+//
+// On a file system that keeps no owners or modes (FAT, exFAT, NTFS, most SMB
+// shares, NFS with root squashing for root), as a probe file made beside the
+// folder shows, no folder can be private: the one the run made is used as the
+// file system shows it, and changes of mode that it refuses or ignores are no
+// failure.
 #ifndef VEDFASTAGEDFILE_H
 #define VEDFASTAGEDFILE_H
 
@@ -150,9 +156,11 @@ private:
     // Adds the owner's rights that a default ACL took from the private folder
     // (`mode`), through `entries` (the folder opened for reading) or, when it
     // could not be opened (-1), through /proc, then opening it; 1, or 0 (errno
-    // set by the call that failed). Where the file system keeps no modes, a
-    // change refused with EPERM is no failure.
+    // set by the call that failed; see ModeChanged).
     int AddOwnerRights(mode_t mode, int& entries) const;
+    // 1 when a change of mode that returned `result` lets the run go on: it was
+    // made, or refused (EPERM) where the file system keeps no modes.
+    int ModeChanged(int result) const;
     // Forgets the held folder without removing it: another's, or not known to be the run's.
     void ForgetFolder();
     // Removes the folder the run made and could not use; errno is kept.

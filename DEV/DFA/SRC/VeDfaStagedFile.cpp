@@ -133,8 +133,9 @@ VeDfaStagedFile_e_folder VeDfaStagedFile::MakeFolder()
         return errno == EEXIST ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
     }
     const VeDfaStagedFile_e_folder taken = TakeFolder();
-    // Someone put another folder, or a link, under the name meanwhile: the
-    // run's own was moved away by them and stays where they put it.
+    // Someone put another folder, or a link, under the name meanwhile (the
+    // run's own was moved away by them and stays where they put it), or the
+    // folder could not be judged (the probe's name was taken): it is left.
     if (taken == VeDfaStagedFile_k_nameTaken) ForgetFolder();
     if (taken == VeDfaStagedFile_k_folderFailed) RemoveFolder();
     return taken;
@@ -193,20 +194,25 @@ int VeDfaStagedFile::AddOwnerRights(mode_t mode, int& entries) const
 {
     // A default ACL of the output's folder may have taken some of the owner's
     // rights: only those are added back. A change of mode by a user outside
-    // the folder's group clears its set-group-ID bit (the system's rule). A
-    // file system that keeps no modes ignores the change, or refuses it
-    // (EPERM): the folder is then used as it is.
+    // the folder's group clears its set-group-ID bit (the system's rule).
     const mode_t wanted = (mode & 07777) | S_IRWXU;
-    if (entries >= 0) return fchmod(entries, wanted) == 0 || (!modesKept && errno == EPERM);
+    if (entries >= 0) return ModeChanged(fchmod(entries, wanted));
     // Without the right to open it, the folder is reached through its held
     // descriptor's entry in /proc, never by its name again.
     if (errno != EACCES) return 0;
-    if (chmod(ProcPath().c_str(), wanted) != 0 && (modesKept || errno != EPERM)) {
+    if (!ModeChanged(chmod(ProcPath().c_str(), wanted))) {
         if (errno == ENOENT) errno = EACCES;   // no /proc: the folder's own refusal is the cause
         return 0;
     }
     entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return entries >= 0;
+}
+
+int VeDfaStagedFile::ModeChanged(int result) const
+{
+    // A file system that keeps no modes ignores a change, or refuses it: its
+    // files grant what it shows whatever is asked.
+    return result == 0 || (!modesKept && errno == EPERM);
 }
 
 void VeDfaStagedFile::ForgetFolder()
@@ -282,9 +288,8 @@ int VeDfaStagedFile::TakeCreated()
     // The temporary file of a replaced output grants nothing to anyone until
     // it takes over that output's attributes: it may grant less than a file
     // created there would. It is read for a copy. Only the run may change the
-    // names of its private folder: the name is safe here. A file system that
-    // keeps no modes may refuse the change (EPERM): it grants what it grants.
-    if (fchmodat(folder, name, 0600, 0) != 0 && (modesKept || errno != EPERM)) return 0;
+    // names of its private folder: the name is safe here.
+    if (!ModeChanged(fchmodat(folder, name, 0600, 0))) return 0;
     file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     return file >= 0;
 }
