@@ -72,7 +72,8 @@ public:
             return;
         }
         if (kind == k_ntfs) {
-            if (Run("/usr/sbin/mkntfs", {"-Q", "-F", loop_})) Mount("/usr/bin/ntfs-3g", {"-o", "allow_other", loop_, path_});
+            if (Run("/usr/sbin/mkntfs", {"-Q", "-F", loop_}))
+                Mount("/usr/bin/ntfs-3g", {"-o", "allow_other", loop_, path_});
         } else if (Run("/usr/sbin/mkfs.exfat", {loop_})) {
             const std::string options = kind == k_exfat ? "allow_other" : "allow_other,umask=022," + nobody;
             Mount("/usr/sbin/mount.exfat-fuse", {"-o", options, loop_, path_});
@@ -109,8 +110,9 @@ private:
 VeTestRun Convert(const VeTestUnprivilegedConverter& user, bool asRoot, const std::string& output,
                   const std::string& temporary)
 {
-    return user.RunAs(asRoot, {user.Example("oceansites_parameters.par"), user.Example("medatlas_timeseries.txt"), output},
-                      {"TMPDIR=" + temporary});
+    const std::vector<std::string> args = {user.Example("oceansites_parameters.par"),
+                                           user.Example("medatlas_timeseries.txt"), output};
+    return user.RunAs(asRoot, args, {"TMPDIR=" + temporary});
 }
 
 void ExpectConverted(const VeTestUnprivilegedConverter& user, const VeTestRun& run, const std::string& output)

@@ -26,7 +26,8 @@ VeTestRun HeldAfterTheFolder(const VeTestRuns& runs, const std::string& output,
                              const std::function<std::string()>& swap, std::string& swapped)
 {
     VeTestBackgroundRun held([&runs, output] {
-        return runs.Convert(output, {"VE_FAULT_PATH=shared/.out.nc.", "VE_FAULT_MADE_SIGNAL=" + std::to_string(SIGSTOP)});
+        const std::string stop = std::to_string(SIGSTOP);
+        return runs.Convert(output, {"VE_FAULT_PATH=shared/.out.nc.", "VE_FAULT_MADE_SIGNAL=" + stop});
     });
     const pid_t pid = VeTestStoppedProcessWithArgument(output);
     swapped = pid != 0 ? swap() : "the run was never held";
@@ -61,8 +62,8 @@ TEST(VeAppPrivateFolderSwapTest, AnotherUsersFolderSwappedInForThePrivateFolderI
                              ", round " + std::to_string(round));
                 const VeTestRuns runs(asRoot);
                 const std::string shared = runs.Folder("shared", 0777, runs.Attacker());
-                const std::string substitute =
-                    victims ? runs.Folder("shared/victim", 0700, runs.Uid()) : runs.Folder("shared/theirs", 0777, runs.Attacker());
+                const std::string substitute = victims ? runs.Folder("shared/victim", 0700, runs.Uid())
+                                                       : runs.Folder("shared/theirs", 0777, runs.Attacker());
                 const std::string named = "user::rwx,user:" + std::to_string(runs.Attacker()) +
                                           ":rwx,group::---,mask::---,other::---";
                 if (victims && !VeTestSetAcl(substitute, named, true)) GTEST_SKIP() << "the file system takes no ACL";

@@ -63,8 +63,8 @@ bool ReadDefaultAcl(Get get, std::string& acl)
 // The default ACL of the folder open for reading at `readable`.
 bool ReadDefaultAcl(int readable, std::string& acl)
 {
-    return ReadDefaultAcl([readable](void* value, size_t size) { return fgetxattr(readable, k_defaultAcl, value, size); },
-                          acl);
+    const auto get = [readable](void* value, size_t size) { return fgetxattr(readable, k_defaultAcl, value, size); };
+    return ReadDefaultAcl(get, acl);
 }
 
 // The default ACL of the folder held at `held` (O_PATH will do): through a
@@ -79,9 +79,8 @@ bool ReadHeldDefaultAcl(int held, std::string& acl)
     }
     if (errno != EACCES) return false;
     const std::string proc = "/proc/self/fd/" + std::to_string(held);
-    if (ReadDefaultAcl([&proc](void* value, size_t size) { return getxattr(proc.c_str(), k_defaultAcl, value, size); },
-                       acl))
-        return true;
+    const auto get = [&proc](void* value, size_t size) { return getxattr(proc.c_str(), k_defaultAcl, value, size); };
+    if (ReadDefaultAcl(get, acl)) return true;
     if (errno == ENOENT) errno = EACCES;   // no /proc: the folder's own refusal is the cause
     return false;
 }
