@@ -31,8 +31,9 @@
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
-//   VE_FAULT_CHMOD_ERRNO=n    fails fchmod and fchmodat of such a file that is
-//                             not a folder with errno n
+//   VE_FAULT_CHMOD_ERRNO=n    fails chmod, fchmod and fchmodat of such a file
+//                             that is not a folder with errno n
+//   VE_FAULT_FOLDER_CHMOD_ERRNO=n  the same for such a folder
 //   VE_FAULT_OPEN_ERRNO=n     fails open, openat and the creation of a folder
 //   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) of such a path with errno n (only
 //                             the first k such calls, when that is set)
@@ -374,17 +375,26 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
 
 namespace
 {
-// True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file (a folder's never); errno is then set.
+// True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file, or
+// VE_FAULT_FOLDER_CHMOD_ERRNO that of that folder; errno is then set.
 bool ChmodFails(int folder, const char* name, int flags)
 {
     struct stat status;
-    if (Setting("VE_FAULT_CHMOD_ERRNO") <= 0 || !ConcernsAt(folder, name) ||
-        fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode))
+    if ((Setting("VE_FAULT_CHMOD_ERRNO") <= 0 && Setting("VE_FAULT_FOLDER_CHMOD_ERRNO") <= 0) ||
+        !ConcernsAt(folder, name) || fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    NoteFired("VE_FAULT_CHMOD_ERRNO");
-    errno = Setting("VE_FAULT_CHMOD_ERRNO");
+    const char* const setting = S_ISDIR(status.st_mode) ? "VE_FAULT_FOLDER_CHMOD_ERRNO" : "VE_FAULT_CHMOD_ERRNO";
+    if (Setting(setting) <= 0) return false;
+    NoteFired(setting);
+    errno = Setting(setting);
     return true;
 }
+}
+
+extern "C" int chmod(const char* path, mode_t mode)
+{
+    static const auto next = Next<int (*)(const char*, mode_t)>("chmod");
+    return ChmodFails(AT_FDCWD, path, 0) ? -1 : next(path, mode);
 }
 
 extern "C" int fchmod(int fd, mode_t mode)

@@ -1,13 +1,16 @@
-// Another user who may rename the entries of the output's folder puts a folder
-// of his choosing under the name of the private folder that a run has just
-// made: his own folder that anyone may write, or an empty folder of the run's
-// user (a victim's) whose default ACL names him, with a mask that grants
-// nothing so that it shows 0700. The run never works in either: it draws
-// another name, converts, and leaves the substitute as he put it. The run is
-// held by SIGSTOP right after it made its folder, so that every run is raced.
+// How a run judges the private folder it has just made on the local file
+// system. Another user who may rename the entries of the output's folder puts
+// a folder of his choosing under its name: his own folder that anyone may
+// write, or an empty folder of the run's user (a victim's) whose default ACL
+// names him, with a mask that grants nothing so that it shows 0700. The run
+// never works in either: it draws another name, converts, and leaves the
+// substitute as he put it. The run is held by SIGSTOP right after it made its
+// folder, so that every run is raced. A folder the run cannot make its own
+// ends the run with the system's own cause.
 #include "VeTestAcl.h"
 #include "VeTestChild.h"
 #include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
 #include <cerrno>
@@ -50,7 +53,7 @@ std::string SwapIn(uid_t user, const std::string& folder, const std::string& sub
 }
 }
 
-TEST(VeAppPrivateFolderSwapTest, AnotherUsersFolderSwappedInForThePrivateFolderIsNeverUsed)
+TEST(VeAppPrivateFolderJudgementTest, AnotherUsersFolderSwappedInForThePrivateFolderIsNeverUsed)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const bool asRoot : {true, false}) {
@@ -88,4 +91,28 @@ TEST(VeAppPrivateFolderSwapTest, AnotherUsersFolderSwappedInForThePrivateFolderI
             }
         }
     }
+}
+
+// A default ACL of the output's folder that leaves the owner only the right to
+// search its new folders: nobody's run gives its private folder the owner's
+// rights back through /proc. When that change fails (EIO here), the run ends
+// with that failure's own Errno, not with the refusal of the folder's reading,
+// and leaves no folder.
+TEST(VeAppPrivateFolderJudgementTest, AFailedChangeOfTheFoldersModeEndsWithItsOwnCause)
+{
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
+    VeTestUnprivilegedConverter user;
+    const std::string shared = user.Folder("shared", 0755, user.Uid());
+    if (!VeTestSetAcl(shared, "user::--x,group::---,other::---", true)) GTEST_SKIP() << "the file system takes no ACL";
+    const std::string output = shared + "/out.nc";
+    const VeTestRun run =
+        user.Run({user.Example("oceansites_parameters.par"), user.Example("medatlas_timeseries.txt"), output},
+                 {"VE_FAULT_PATH=shared/.out.nc.", "VE_FAULT_FOLDER_CHMOD_ERRNO=" + std::to_string(EIO)});
+    EXPECT_EQ(run.status, 255) << run.err;
+    std::vector<int> errnoValues;
+    for (const VeTestRecord& record : VeTestParseRecords(user.Converter().Log()))
+        if (record.errnoValue != 0) errnoValues.push_back(record.errnoValue);
+    EXPECT_EQ(errnoValues, std::vector<int>{EIO}) << user.Converter().Log();
+    EXPECT_EQ(VeTestFolderEntries(shared), std::vector<std::string>{});
+    EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
 }
