@@ -4,11 +4,14 @@
 # The list is the one a minimal Debian 12 or 13 system (mmdebstrap --variant=minbase)
 # lacks, as scripts/check-fresh-debian.sh finds it: file for CPack's dpkg-shlibdeps,
 # parallel for the README's command of "Converting many files", man-db for the
-# README's man command. Recommended packages are not installed: what one of them
-# brought and a command needs is named here.
+# README's man command; exfatprogs, exfat-fuse, ntfs-3g, bindfs and fuse3 for the
+# tests on file systems that keep no owners or modes, strace for the tests that
+# watch or fail a run's system calls. Recommended packages are not installed:
+# what one of them brought and a command needs is named here.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libnetcdf-dev libacl1-dev netcdf-bin libc-bin
-          libxml2-utils dpkg-dev file groff-base man-db parallel "$@")
+          libxml2-utils dpkg-dev file groff-base man-db parallel exfatprogs exfat-fuse ntfs-3g bindfs fuse3 strace
+          "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

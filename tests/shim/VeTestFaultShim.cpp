@@ -16,6 +16,10 @@
 //                             removed (rmdir, unlinkat with AT_REMOVEDIR), once
 //                             in the process: a run's clean-up of its private
 //                             folder
+//   VE_FAULT_MADE_SIGNAL=n    raises signal n right after such a folder is
+//                             made (mkdir, mkdirat), once in the process:
+//                             SIGSTOP holds a run between the making of its
+//                             private folder and its opening
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
@@ -27,8 +31,9 @@
 //   VE_FAULT_READ_END_SIGNAL=n  raises signal n when a read of such a file
 //                             first finds its end, once in the process
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
-//   VE_FAULT_CHMOD_ERRNO=n    fails fchmod and fchmodat of such a file that is
-//                             not a folder with errno n
+//   VE_FAULT_CHMOD_ERRNO=n    fails chmod, fchmod and fchmodat of such a file
+//                             that is not a folder with errno n
+//   VE_FAULT_FOLDER_CHMOD_ERRNO=n  the same for such a folder
 //   VE_FAULT_OPEN_ERRNO=n     fails open, openat and the creation of a folder
 //   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) of such a path with errno n (only
 //                             the first k such calls, when that is set)
@@ -281,6 +286,19 @@ int AfterRename(int folder, const char* to, int result)
     return result;
 }
 
+// Raises VE_FAULT_MADE_SIGNAL after the first making of a concerned folder
+// succeeded (`result` 0); the call's result and errno are kept.
+int AfterFolderMade(int folder, const char* path, int result)
+{
+    static bool raised = false;
+    if (result != 0 || raised || Setting("VE_FAULT_MADE_SIGNAL") <= 0 || !ConcernsAt(folder, path)) return result;
+    raised = true;
+    const int saved = errno;
+    RaiseFired("VE_FAULT_MADE_SIGNAL", Setting("VE_FAULT_MADE_SIGNAL"));
+    errno = saved;
+    return result;
+}
+
 // Raises VE_FAULT_RMDIR_SIGNAL before the first removal of a concerned folder
 // (not again for the removals that its handler may make).
 void BeforeFolderRemoval(int folder, const char* path)
@@ -357,17 +375,26 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
 
 namespace
 {
-// True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file (a folder's never); errno is then set.
+// True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file, or
+// VE_FAULT_FOLDER_CHMOD_ERRNO that of that folder; errno is then set.
 bool ChmodFails(int folder, const char* name, int flags)
 {
     struct stat status;
-    if (Setting("VE_FAULT_CHMOD_ERRNO") <= 0 || !ConcernsAt(folder, name) ||
-        fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode))
+    if ((Setting("VE_FAULT_CHMOD_ERRNO") <= 0 && Setting("VE_FAULT_FOLDER_CHMOD_ERRNO") <= 0) ||
+        !ConcernsAt(folder, name) || fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    NoteFired("VE_FAULT_CHMOD_ERRNO");
-    errno = Setting("VE_FAULT_CHMOD_ERRNO");
+    const char* const setting = S_ISDIR(status.st_mode) ? "VE_FAULT_FOLDER_CHMOD_ERRNO" : "VE_FAULT_CHMOD_ERRNO";
+    if (Setting(setting) <= 0) return false;
+    NoteFired(setting);
+    errno = Setting(setting);
     return true;
 }
+}
+
+extern "C" int chmod(const char* path, mode_t mode)
+{
+    static const auto next = Next<int (*)(const char*, mode_t)>("chmod");
+    return ChmodFails(AT_FDCWD, path, 0) ? -1 : next(path, mode);
 }
 
 extern "C" int fchmod(int fd, mode_t mode)
@@ -431,13 +458,13 @@ extern "C" int __openat64_2(int folder, const char* path, int flags) { return op
 extern "C" int mkdir(const char* path, mode_t mode)
 {
     static const auto next = Next<int (*)(const char*, mode_t)>("mkdir");
-    return OpenFails(AT_FDCWD, path) ? -1 : next(path, mode);
+    return OpenFails(AT_FDCWD, path) ? -1 : AfterFolderMade(AT_FDCWD, path, next(path, mode));
 }
 
 extern "C" int mkdirat(int folder, const char* path, mode_t mode)
 {
     static const auto next = Next<int (*)(int, const char*, mode_t)>("mkdirat");
-    return OpenFails(folder, path) ? -1 : next(folder, path, mode);
+    return OpenFails(folder, path) ? -1 : AfterFolderMade(folder, path, next(folder, path, mode));
 }
 
 extern "C" int rename(const char* from, const char* to)

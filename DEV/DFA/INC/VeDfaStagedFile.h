@@ -25,6 +25,12 @@
 // one in the temporary folder stays 0600 until it is removed. A replaced output
 // with other hard links in a shared folder hands over nothing: the new file
 // keeps what it was created with.
+//
+// On a file system that keeps no owners or modes (FAT, exFAT, NTFS, most SMB
+// shares, NFS with root squashing for root), as a probe file made beside the
+// folder shows, no folder can be private: the one the run made is used as the
+// file system shows it, and changes of mode that it refuses or ignores are no
+// failure.
 #ifndef VEDFASTAGEDFILE_H
 #define VEDFASTAGEDFILE_H
 
@@ -138,12 +144,25 @@ private:
     // 1 when a folder, a FIFO or a device stands at the located output's name; errno is kept.
     int HoldsNotRegular() const;
     // After mkdirat: holds the folder made, checks it is the run's own and
-    // empty, and gives it the owner's rights that a default ACL took.
+    // empty (VeStcNamedFile::CheckOwnEmptyFolder), and gives it the owner's
+    // rights that a default ACL took.
     VeDfaStagedFile_e_folder TakeFolder();
+    // For a held folder (of that status) that does not look private: a probe
+    // beside it (stored in `probe`) tells whether the file system keeps owners
+    // and modes. Made when it keeps none and the folder shows the run's user
+    // or the probe's owner; the name taken when the folder is another's or the
+    // probe's name was taken; failed (errno set).
+    VeDfaStagedFile_e_folder JudgeByProbe(const struct stat& status, struct stat& probe) const;
     // Adds the owner's rights that a default ACL took from the private folder
     // (`mode`), through `entries` (the folder opened for reading) or, when it
-    // could not be opened (-1), through /proc, then opening it; 1, or 0 (errno set).
+    // could not be opened (-1), through /proc, then opening it; 1, or 0 (errno
+    // set by the call that failed; see ModeChanged).
     int AddOwnerRights(mode_t mode, int& entries) const;
+    // 1 when a change of mode that returned `result` lets the run go on: it was
+    // made, or refused (EPERM) where the file system keeps no modes.
+    int ModeChanged(int result) const;
+    // Forgets the held folder without removing it: another's, or not known to be the run's.
+    void ForgetFolder();
     // Removes the folder the run made and could not use; errno is kept.
     void RemoveFolder();
     // Gives the temporary file the replaced output's owner, group, access ACL
@@ -168,6 +187,7 @@ private:
     int workingFolder;       // the working folder held inside an InFolder, -1 otherwise
     int throughProc;         // 1 inside an InFolder that reaches the private folder through /proc
     int folderEntered;       // 0 once an InFolder could not reach the private folder
+    int modesKept;           // 0 where the private folder's file system keeps no owners or modes
     std::string parentPath;  // of `parent`, ending with '/' or ""
     std::string folderName;
 };

@@ -16,6 +16,7 @@
 #define VEDFATOOLS_H
 
 #include <string>
+#include <sys/stat.h>
 
 // The temporary folder, ending with '/': $TMPDIR, or /tmp when it is unset or empty.
 std::string VeDfaTools_TemporaryFolder();
@@ -40,6 +41,12 @@ void VeDfaTools_UnregisterTemporaryFile(int slot);
 // under its name, renamed away by someone, is left where it is), and forgets
 // the slot; errno is left as it was.
 void VeDfaTools_RemoveTemporaryFile(int slot);
+
+// Makes a probe file (VeStcNamedFile::Probe) under a fresh name for the file
+// `name` in the folder open at `folder`, with SIGHUP blocked meanwhile so that
+// a hangup never leaves it, and gives its status: 1, or 0 (errno set; EEXIST
+// when the name drawn is taken).
+int VeDfaTools_Probe(int folder, const std::string& name, struct stat& status);
 
 // Holds SIGHUP until VeDfaTools_ReleaseHangup (a held one then takes effect).
 void VeDfaTools_HoldHangup();

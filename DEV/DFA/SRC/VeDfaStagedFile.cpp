@@ -51,7 +51,7 @@ VeDfaStagedFile::InFolder::~InFolder()
 
 VeDfaStagedFile::VeDfaStagedFile()
     : outputFd(-1), parent(-1), ownParent(0), folder(-1), file(-1), slot(-1), elsewhere(0), createdMode(0600),
-      workingFolder(-1), throughProc(0), folderEntered(1)
+      workingFolder(-1), throughProc(0), folderEntered(1), modesKept(1)
 {
 }
 
@@ -133,30 +133,37 @@ VeDfaStagedFile_e_folder VeDfaStagedFile::MakeFolder()
         return errno == EEXIST ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
     }
     const VeDfaStagedFile_e_folder taken = TakeFolder();
-    if (taken == VeDfaStagedFile_k_nameTaken) {
-        // Someone put another folder, or a link, under the name meanwhile: the
-        // run's own was moved away by them and stays where they put it.
-        VeDfaTools_UnregisterTemporaryFile(slot);
-        slot = -1;
-        VeStcNamedFile::Close(folder);
-    } else if (taken == VeDfaStagedFile_k_folderFailed) {
-        RemoveFolder();
-    }
+    // Someone put another folder, or a link, under the name meanwhile (the
+    // run's own was moved away by them and stays where they put it), or the
+    // folder could not be judged (the probe's name was taken): it is left.
+    if (taken == VeDfaStagedFile_k_nameTaken) ForgetFolder();
+    if (taken == VeDfaStagedFile_k_folderFailed) RemoveFolder();
     return taken;
 }
 
 VeDfaStagedFile_e_folder VeDfaStagedFile::TakeFolder()
 {
-    // Held by O_PATH, which asks for no right on the folder, and registered by
-    // that descriptor: from now on its removal checks it is this one.
+    // Held by O_PATH, which asks for no right on the folder.
     folder = openat(parent, folderName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
         const bool replaced = errno == ENOTDIR || errno == ELOOP || errno == ENOENT;
         return replaced ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
     }
-    struct stat status;
-    if (fstat(folder, &status) != 0) return VeDfaStagedFile_k_folderFailed;
-    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid()) return VeDfaStagedFile_k_nameTaken;
+    struct stat status, probe;
+    if (fstat(folder, &status) != 0) {
+        ForgetFolder();   // not known to be the run's: never removed
+        return VeDfaStagedFile_k_folderFailed;
+    }
+    // A folder that looks private is judged as one where the file system keeps
+    // owners and modes: a probe there would show the same.
+    const int looksPrivate = status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+    modesKept = looksPrivate;
+    if (!looksPrivate) {
+        const VeDfaStagedFile_e_folder judged = JudgeByProbe(status, probe);
+        if (judged == VeDfaStagedFile_k_folderFailed) ForgetFolder();
+        if (judged != VeDfaStagedFile_k_folderMade) return judged;
+    }
+    // Registered by its descriptor: from now on its removal checks it is this one.
     VeDfaTools_SetTemporaryFolder(slot, folder);
     // Read through the held descriptor, never by the name again.
     int entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -165,9 +172,22 @@ VeDfaStagedFile_e_folder VeDfaStagedFile::TakeFolder()
         return VeDfaStagedFile_k_folderFailed;
     }
     if (entries < 0) return VeDfaStagedFile_k_folderFailed;
-    const VeStcNamedFile::e_ownFolder own = VeStcNamedFile::CheckOwnEmptyFolder(entries);
+    const VeStcNamedFile::e_ownFolder own =
+        VeStcNamedFile::CheckOwnEmptyFolder(entries, parent, looksPrivate ? nullptr : &probe);
     if (own == VeStcNamedFile::k_ownEmptyFolder) return VeDfaStagedFile_k_folderMade;
     return own == VeStcNamedFile::k_otherFolder ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
+}
+
+VeDfaStagedFile_e_folder VeDfaStagedFile::JudgeByProbe(const struct stat& status, struct stat& probe) const
+{
+    if (!VeDfaTools_Probe(parent, output.Name(), probe))
+        return errno == EEXIST ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
+    // Where the file system keeps owners and modes, the folder is another's.
+    // Where it keeps none, no folder there can be private: the one the run
+    // made shows the run's user or the owner the file system shows for all.
+    if (VeStcNamedFile::KeepsOwners(probe)) return VeDfaStagedFile_k_nameTaken;
+    return status.st_uid == geteuid() || status.st_uid == probe.st_uid ? VeDfaStagedFile_k_folderMade
+                                                                       : VeDfaStagedFile_k_nameTaken;
 }
 
 int VeDfaStagedFile::AddOwnerRights(mode_t mode, int& entries) const
@@ -176,28 +196,37 @@ int VeDfaStagedFile::AddOwnerRights(mode_t mode, int& entries) const
     // rights: only those are added back. A change of mode by a user outside
     // the folder's group clears its set-group-ID bit (the system's rule).
     const mode_t wanted = (mode & 07777) | S_IRWXU;
-    if (entries >= 0) return fchmod(entries, wanted) == 0;
+    if (entries >= 0) return ModeChanged(fchmod(entries, wanted));
     // Without the right to open it, the folder is reached through its held
     // descriptor's entry in /proc, never by its name again.
     if (errno != EACCES) return 0;
-    if (chmod(ProcPath().c_str(), wanted) != 0) {
-        errno = EACCES;
+    if (!ModeChanged(chmod(ProcPath().c_str(), wanted))) {
+        if (errno == ENOENT) errno = EACCES;   // no /proc: the folder's own refusal is the cause
         return 0;
     }
     entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return entries >= 0;
 }
 
+int VeDfaStagedFile::ModeChanged(int result) const
+{
+    // A file system that keeps no modes ignores a change, or refuses it: its
+    // files grant what it shows whatever is asked.
+    return result == 0 || (!modesKept && errno == EPERM);
+}
+
+void VeDfaStagedFile::ForgetFolder()
+{
+    VeDfaTools_UnregisterTemporaryFile(slot);
+    slot = -1;
+    VeStcNamedFile::Close(folder);
+}
+
 void VeDfaStagedFile::RemoveFolder()
 {
-    const VeStcKeepErrno keep;
-    if (folder >= 0) {
-        VeDfaTools_RemoveTemporaryFile(slot);   // only while it is the one held
-    } else {
-        // Made, never held: removed by its name only when it is an empty folder.
-        unlinkat(parent, folderName.c_str(), AT_REMOVEDIR);
-        VeDfaTools_UnregisterTemporaryFile(slot);
-    }
+    // Held: removed only while it is the one held. Made, never held: removed
+    // by its name only when it is an empty folder.
+    VeDfaTools_RemoveTemporaryFile(slot);
     slot = -1;
     VeStcNamedFile::Close(folder);
 }
@@ -260,17 +289,20 @@ int VeDfaStagedFile::TakeCreated()
     // it takes over that output's attributes: it may grant less than a file
     // created there would. It is read for a copy. Only the run may change the
     // names of its private folder: the name is safe here.
-    if (fchmodat(folder, name, 0600, 0) != 0) return 0;
+    if (!ModeChanged(fchmodat(folder, name, 0600, 0))) return 0;
     file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     return file >= 0;
 }
 
 void VeDfaStagedFile::Discard()
 {
+    // The file is closed before it is removed: a FUSE file system keeps a file
+    // removed while open under another name in its folder until its close,
+    // and the folder could not be removed.
+    VeStcNamedFile::Close(file);
     if (slot >= 0) VeDfaTools_RemoveTemporaryFile(slot);
     slot = -1;
-    // The registry no longer refers to these descriptors (unregistered first).
-    VeStcNamedFile::Close(file);
+    // The registry no longer refers to the folder's descriptor (unregistered first).
     VeStcNamedFile::Close(folder);
 }
 

@@ -205,6 +205,13 @@ void VeDfaTools_RemoveTemporaryFile(int slot)
     });
 }
 
+int VeDfaTools_Probe(int folder, const std::string& name, struct stat& status)
+{
+    int probed = 0;
+    WithHangupBlocked([&] { probed = VeStcNamedFile::Probe(folder, VeDfaTools_TemporaryName(name), status); });
+    return probed;
+}
+
 void VeDfaTools_HoldHangup()
 {
     if (g_hangupHeld) return;

@@ -1,0 +1,161 @@
+// Outputs on file systems that keep no owners or modes: exFAT and NTFS media
+// (real file systems on a loop device, through their FUSE drivers, as mounted
+// by default and, for exFAT, for the user nobody), and bindfs models of shares
+// (a fixed mode as CIFS's dir_mode shows, one owner for all as NFS with root
+// squashing shows root, changes of mode refused). No folder there can be
+// private: root's runs and nobody's convert into a new output and over an
+// existing one, and leave nothing beside the output or in the temporary
+// folder. Skipped where loop devices, FUSE, the tools or the right to mount are
+// missing (a chroot, a container).
+#include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
+#include "VeTestUnprivilegedConverter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+enum Kind { k_exfat, k_exfatForNobody, k_ntfs, k_fixedMode, k_oneOwner, k_modeChangeDenied };
+
+struct FileSystem
+{
+    const char* what;
+    Kind kind;
+};
+
+const FileSystem k_fileSystems[] = {
+    {"exFAT as mounted by default (0777, root)", k_exfat},
+    {"exFAT mounted for nobody with umask 022", k_exfatForNobody},
+    {"NTFS (ntfs-3g) as mounted by default", k_ntfs},
+    {"a share that shows a fixed mode (bindfs --perms=og+rX)", k_fixedMode},
+    {"a share that shows one owner (bindfs --force-user=nobody)", k_oneOwner},
+    {"a share that refuses changes of mode (bindfs --chmod-deny)", k_modeChangeDenied},
+};
+
+// Runs a program quietly; its standard output, or "" when it failed.
+bool Run(const std::string& program, const std::vector<std::string>& args, std::string* out = nullptr)
+{
+    const VeTestRun run = VeTestRunProgram(program, args);
+    if (out != nullptr) *out = run.out.substr(0, run.out.find('\n'));
+    return run.status == 0;
+}
+
+// The file system of that kind, mounted at the folder "mnt" of the work folder
+// for the object's life (an image and a loop device for exFAT and NTFS, the
+// folder "source" for bindfs); unmounted and detached at its end.
+class Mounted
+{
+public:
+    Mounted(const VeTestUnprivilegedConverter& user, Kind kind) : path_(user.Folder("mnt", 0755))
+    {
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+            unavailable_ = "no FUSE device or not root";
+            return;
+        }
+        const std::string nobody = "uid=" + std::to_string(user.Uid()) + ",gid=" + std::to_string(user.Gid());
+        if (kind >= k_fixedMode) {
+            const std::string source = user.Folder("source", 0777);
+            std::vector<std::string> options = {"-o", "allow_other"};
+            if (kind == k_fixedMode || kind == k_modeChangeDenied) options.push_back("--perms=og+rX");
+            if (kind == k_modeChangeDenied) options.push_back("--chmod-deny");
+            if (kind == k_oneOwner) options.push_back("--force-user=" + std::to_string(user.Uid()));
+            options.insert(options.end(), {source, path_});
+            Mount("/usr/bin/bindfs", options);
+            return;
+        }
+        const std::string image = user.Dir().Write("image", "");
+        if (truncate(image.c_str(), 8 << 20) != 0 || !Run("/usr/sbin/losetup", {"-f", "--show", image}, &loop_)) {
+            unavailable_ = "no loop device";
+            loop_.clear();
+            return;
+        }
+        if (kind == k_ntfs) {
+            if (Run("/usr/sbin/mkntfs", {"-Q", "-F", loop_}))
+                Mount("/usr/bin/ntfs-3g", {"-o", "allow_other", loop_, path_});
+        } else if (Run("/usr/sbin/mkfs.exfat", {loop_})) {
+            const std::string options = kind == k_exfat ? "allow_other" : "allow_other,umask=022," + nobody;
+            Mount("/usr/sbin/mount.exfat-fuse", {"-o", options, loop_, path_});
+        }
+        if (!mounted_ && unavailable_.empty()) unavailable_ = "no mkfs.exfat or mkntfs";
+    }
+    ~Mounted()
+    {
+        if (mounted_) Run("/bin/umount", {path_});
+        if (!loop_.empty()) Run("/usr/sbin/losetup", {"-d", loop_});
+    }
+    Mounted(const Mounted&) = delete;
+    Mounted& operator=(const Mounted&) = delete;
+
+    // Why it could not be mounted; "" when it is.
+    const std::string& Unavailable() const { return unavailable_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    void Mount(const std::string& program, const std::vector<std::string>& args)
+    {
+        mounted_ = access(program.c_str(), X_OK) == 0 && Run(program, args);
+        if (!mounted_) unavailable_ = program + " cannot mount here";
+    }
+
+    std::string path_;
+    std::string loop_;
+    std::string unavailable_;
+    bool mounted_ = false;
+};
+
+// Converts the example into `output` as root or nobody, with `temporary` as
+// TMPDIR: a run that cannot stage its file beside the output stages it there.
+VeTestRun Convert(const VeTestUnprivilegedConverter& user, bool asRoot, const std::string& output,
+                  const std::string& temporary)
+{
+    const std::vector<std::string> args = {user.Example("oceansites_parameters.par"),
+                                           user.Example("medatlas_timeseries.txt"), output};
+    return user.RunAs(asRoot, args, {"TMPDIR=" + temporary});
+}
+
+void ExpectConverted(const VeTestUnprivilegedConverter& user, const VeTestRun& run, const std::string& output)
+{
+    EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
+    EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
+}
+}
+
+// Beside the output: the temporary folder given to the runs does not exist, so
+// that a run that could not stage its file there fails.
+TEST(VeAppForeignFileSystemTest, RunsConvertWhereNoFolderCanBePrivateAndLeaveNothing)
+{
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
+    for (const FileSystem& f : k_fileSystems) {
+        VeTestUnprivilegedConverter user;
+        const Mounted mounted(user, f.kind);
+        if (!mounted.Unavailable().empty()) GTEST_SKIP() << f.what << ": " << mounted.Unavailable();
+        for (const bool asRoot : {true, false}) {
+            for (const bool replaced : {false, true}) {
+                SCOPED_TRACE(std::string(f.what) + (asRoot ? ", root's run" : ", nobody's run") +
+                             (replaced ? ", a replaced output" : ", a new output"));
+                const std::string output = mounted.Path() + "/out.nc";
+                unlink(output.c_str());
+                if (replaced) {
+                    user.Dir().Write("mnt/out.nc", "previous output");
+                    // The run's own where the file system keeps owners.
+                    if (chown(output.c_str(), asRoot ? 0 : user.Uid(), asRoot ? 0 : user.Gid()) != 0) {
+                    }
+                }
+                ExpectConverted(user, Convert(user, asRoot, output, user.Dir().File("none")), output);
+                EXPECT_EQ(VeTestHiddenEntries(mounted.Path()), std::vector<std::string>{});
+            }
+        }
+        // In the temporary folder: nobody's output in a folder of root's that
+        // nobody may not write, copied into from the mounted file system.
+        SCOPED_TRACE(std::string(f.what) + ", nobody's run, staged in the temporary folder");
+        const std::string output = user.Folder("closed", 0755) + "/out.nc";
+        user.Dir().Write("closed/out.nc", "previous output");
+        ASSERT_EQ(chmod(output.c_str(), 0666), 0);
+        ExpectConverted(user, Convert(user, false, output, mounted.Path()), output);
+        EXPECT_EQ(VeTestFolderEntries(mounted.Path()), std::vector<std::string>{"out.nc"});
+        EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("closed")), std::vector<std::string>{});
+    }
+}
