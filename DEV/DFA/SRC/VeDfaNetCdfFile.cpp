@@ -58,6 +58,30 @@ std::string TrimTrailingBlanks(std::string text)
 
 // ---------------------------------------------------------------- life cycle
 
+// The library looks for its configuration files once per process, when it
+// starts (at its first creation or opening, or here), each by a blocking
+// opening that follows links: a FIFO that another user put at such a name
+// would hold the run for ever, and a file of theirs there would be read. A
+// local classic file needs none of them. NCRCENV_IGNORE, set before the start,
+// stops the .ncrc, .daprc and .dodsrc files; no variable stops the .aws ones,
+// whose openings, under a home folder that is no folder (/dev/null), fail at
+// once without opening anything. The home folder is put back as it was, unset
+// where it was unset; later calls read nothing more.
+void VeDfaNetCdfFile::StartLibrary()
+{
+    const char* const home = std::getenv("HOME");
+    const bool homeSet = home != nullptr;
+    const std::string homeBefore = homeSet ? home : "";
+    if (setenv("NCRCENV_IGNORE", "1", 1) != 0 || setenv("HOME", "/dev/null", 1) != 0)
+        k_unit.RaiseFailedCall(__LINE__, 106, "setenv");
+    const int status = nc_initialize();
+    if (homeSet ? setenv("HOME", homeBefore.c_str(), 1) != 0 : unsetenv("HOME") != 0)
+        k_unit.RaiseFailedCall(__LINE__, 106, "setenv");
+    if (status == NC_NOERR) return;
+    SetErrnoOf(status);
+    k_unit.RaiseFailedCall(__LINE__, 106, std::string("nc_initialize: ") + nc_strerror(status));
+}
+
 VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0), failed(0), destroying(0) {}
 
 VeDfaNetCdfFile::VeDfaNetCdfFile(const std::string& path, const std::string& mode)
