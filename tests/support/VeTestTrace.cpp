@@ -1,0 +1,37 @@
+#include "VeTestTrace.h"
+
+#include "VeTestSupport.h"
+
+#include <sstream>
+#include <unistd.h>
+
+const char* const VeTest_k_strace = "/usr/bin/strace";
+
+std::string VeTestStraceUnavailable()
+{
+    if (access(VeTest_k_strace, X_OK) != 0) return "strace is not installed";
+    const VeTestRun run = VeTestRunProgram(VeTest_k_strace, {"-qq", "-o", "/dev/null", "/bin/true"});
+    return run.status == 0 ? "" : "strace cannot trace here: " + run.err;
+}
+
+std::vector<std::string> VeTestStraceArgs(const std::string& traceFile, const std::vector<std::string>& options,
+                                          const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {"-f", "-qq", "-o", traceFile};
+    all.insert(all.end(), options.begin(), options.end());
+    all.push_back(VE_TEST_PROGRAM);
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+int VeTestTracedCalls(const std::string& traceFile, const std::string& syscall)
+{
+    std::istringstream lines(VeTestReadFile(traceFile));
+    int calls = 0;
+    for (std::string line; std::getline(lines, line);) {
+        // "PID name(" once the process ids are on the lines (-f).
+        const std::size_t name = line.find(' ');
+        if (name != std::string::npos && line.compare(name + 1, syscall.size() + 1, syscall + "(") == 0) ++calls;
+    }
+    return calls;
+}
