@@ -2,7 +2,7 @@
 // run: no free descriptor from the K-th opening on (EMFILE), and a refused
 // change of the working folder (EACCES) at the K-th one. The existing output,
 // named relative to the working folder, is replaced or kept byte for byte,
-// never lost; no private folder is left; a run that fails says why in its log,
+// never lost; no private folder is left; a run that fails sends a record,
 // and a run that ends 0 has every text of its report. The configuration names
 // its catalogues, report folder and log relative to the working folder.
 #include "VeTestChild.h"
@@ -67,11 +67,24 @@ private:
     VeTestConverter converter_;
 };
 
-// Runs the K-th injection for every K from 1 to `calls`, 8 at a time; the
-// faults of every K that went wrong.
-std::string FaultsOfEveryCall(int calls, const std::function<std::vector<std::string>(int)>& options)
+// The number of calls of `syscall` in a good run.
+int CallsOfAGoodRun(const std::string& syscall)
+{
+    const RelativeRun good;
+    const VeTestRun run = good.Run(good.Path("trace"), {"-e", "trace=" + syscall});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(good.Faults(run), "");
+    return VeTestTracedCalls(good.Path("trace"), syscall);
+}
+
+// Fails the K-th call of `syscall` with `error` (and every later call, with
+// `later`) for every K from 1 to the number of calls of a good run, 8 runs at
+// a time; the faults of every K that went wrong.
+std::string FaultsOfEveryCall(const std::string& syscall, const std::string& error, bool later)
 {
     std::string faults;
+    const int calls = CallsOfAGoodRun(syscall);
+    EXPECT_GT(calls, 0);
     const int batch = 8;
     for (int first = 1; first <= calls; first += batch) {
         std::vector<std::unique_ptr<RelativeRun>> folders;
@@ -79,7 +92,9 @@ std::string FaultsOfEveryCall(int calls, const std::function<std::vector<std::st
         for (int k = first; k < first + batch && k <= calls; ++k) {
             folders.emplace_back(new RelativeRun);
             const RelativeRun* folder = folders.back().get();
-            const std::vector<std::string> injected = options(k);
+            const std::vector<std::string> injected = {
+                "-e", "trace=" + syscall, "-e",
+                "inject=" + syscall + ":error=" + error + ":when=" + std::to_string(k) + (later ? "+" : "")};
             runs.emplace_back(new VeTestBackgroundRun([folder, injected] { return folder->Run("/dev/null", injected); }));
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -92,16 +107,6 @@ std::string FaultsOfEveryCall(int calls, const std::function<std::vector<std::st
     }
     return faults;
 }
-
-// The number of calls of `syscall` in a good run.
-int CallsOfAGoodRun(const std::string& syscall)
-{
-    const RelativeRun good;
-    const VeTestRun run = good.Run(good.Path("trace"), {"-e", "trace=" + syscall});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(good.Faults(run), "");
-    return VeTestTracedCalls(good.Path("trace"), syscall);
-}
 }
 
 // No free descriptor from the K-th opening on: the file that the library
@@ -111,15 +116,7 @@ TEST(VeAppInjectedFailureTest, NoDescriptorFromAnyOpeningOnLosesNothing)
 {
     const std::string unavailable = VeTestStraceUnavailable();
     if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-    const int calls = CallsOfAGoodRun("openat");
-    ASSERT_GT(calls, 0);
-    EXPECT_EQ(FaultsOfEveryCall(calls,
-                                [](int k) {
-                                    return std::vector<std::string>{
-                                        "-e", "trace=openat", "-e",
-                                        "inject=openat:error=EMFILE:when=" + std::to_string(k) + "+"};
-                                }),
-              "");
+    EXPECT_EQ(FaultsOfEveryCall("openat", "EMFILE", true), "");
 }
 
 // The working folder cannot be changed at the K-th change, into the private
@@ -128,13 +125,5 @@ TEST(VeAppInjectedFailureTest, RefusedChangeOfTheWorkingFolderLosesNothing)
 {
     const std::string unavailable = VeTestStraceUnavailable();
     if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-    const int calls = CallsOfAGoodRun("fchdir");
-    ASSERT_GT(calls, 0);
-    EXPECT_EQ(FaultsOfEveryCall(calls,
-                                [](int k) {
-                                    return std::vector<std::string>{
-                                        "-e", "trace=fchdir", "-e",
-                                        "inject=fchdir:error=EACCES:when=" + std::to_string(k)};
-                                }),
-              "");
+    EXPECT_EQ(FaultsOfEveryCall("fchdir", "EACCES", false), "");
 }
