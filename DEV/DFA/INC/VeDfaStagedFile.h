@@ -191,7 +191,7 @@ private:
     int elsewhere;
     mode_t createdMode;      // the temporary file's permission bits as the library created it
     e_route route;           // the library's way to the private folder, for every call on the file
-    int folderEntered;       // 0 once an InFolder did not reach the private folder: a failed
+    int folderEntered;       // 0 when the last InFolder did not reach the private folder: a failed
                              // creation then says nothing of the output's folder
     std::string parentPath;  // of `parent`, ending with '/' or ""
     std::string folderName;
