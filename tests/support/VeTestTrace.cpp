@@ -2,6 +2,7 @@
 
 #include "VeTestSupport.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <unistd.h>
 
@@ -17,7 +18,11 @@ std::string VeTestStraceUnavailable()
 std::vector<std::string> VeTestStraceArgs(const std::string& traceFile, const std::vector<std::string>& options,
                                           const std::vector<std::string>& args)
 {
-    std::vector<std::string> all = {"-f", "-qq", "-o", traceFile};
+    // The leak checker of a sanitizer build cannot run under a tracer: the
+    // traced program runs without it.
+    const char* const asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> all = {"-f", "-qq", "-o", traceFile, "-E",
+                                    std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
     all.insert(all.end(), options.begin(), options.end());
     all.push_back(VE_TEST_PROGRAM);
     all.insert(all.end(), args.begin(), args.end());

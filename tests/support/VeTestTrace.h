@@ -14,7 +14,8 @@ extern const char* const VeTest_k_strace;
 std::string VeTestStraceUnavailable();
 
 // The arguments of strace that run the program with `args`, following its
-// children, with the given strace options, and write the trace to `traceFile`.
+// children, with the given strace options, and write the trace to `traceFile`
+// (without the leak checker of a sanitizer build, which cannot run traced).
 std::vector<std::string> VeTestStraceArgs(const std::string& traceFile, const std::vector<std::string>& options,
                                           const std::vector<std::string>& args);
 
