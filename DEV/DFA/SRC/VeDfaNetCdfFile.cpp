@@ -162,7 +162,9 @@ int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
         if (made == VeDfaStagedFile_k_folderFailed) return 0;
         // The library creates the file with O_EXCL in the run's private
         // folder, by its bare name, the working folder changed to that folder
-        // for the call: it never sees a path that another user could change.
+        // for the call (or by that folder's path in /proc, where the working
+        // folder is not held): it never sees a path that another user could
+        // change.
         int status = NC_NOERR;
         {
             const VeDfaStagedFile::InFolder inside(file);
@@ -170,7 +172,8 @@ int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
         }
         if (status == NC_NOERR && file.TakeCreated()) return 1;
         if (status == NC_NOERR) {
-            // Removed by the path it was created with: inside the private folder.
+            // Removed by the path it was created with, on the route it was
+            // created by: inside the private folder.
             const VeStcKeepErrno keep;
             const VeDfaStagedFile::InFolder inside(file);
             if (inside.Entered()) Library(nc_abort, handle);
