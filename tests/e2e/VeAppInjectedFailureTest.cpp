@@ -8,8 +8,10 @@
 #include "VeTestChild.h"
 #include "VeTestConverter.h"
 #include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
 #include "VeTestTrace.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -62,6 +64,7 @@ public:
     }
 
     std::string Path(const std::string& name) const { return converter_.Dir().File(name); }
+    const VeTestConverter& Converter() const { return converter_; }
 
 private:
     VeTestConverter converter_;
@@ -126,4 +129,22 @@ TEST(VeAppInjectedFailureTest, RefusedChangeOfTheWorkingFolderLosesNothing)
     const std::string unavailable = VeTestStraceUnavailable();
     if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     EXPECT_EQ(FaultsOfEveryCall("fchdir", "EACCES", false), "");
+}
+
+// A fault inside the library's close, made in the private folder: the records
+// composed then, by the fault's handler too, have their texts, and the run
+// ends as a fault does, with the output as it was.
+TEST(VeAppInjectedFailureTest, FaultInThePrivateFolderKeepsTheTextsOfTheRecords)
+{
+    const RelativeRun folder;
+    const VeTestRun run = folder.Converter().RunWithFaults(
+        {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), "out.nc"},
+        {"VE_FAULT_SEGV_IN=nc_close"});
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(folder.Converter().Log());
+    ASSERT_FALSE(records.empty()) << run.err;
+    EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(1, 15800) + std::to_string(SIGSEGV));
+    EXPECT_EQ(run.out.find("Can't open message file"), std::string::npos) << run.out;
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+    EXPECT_EQ(folder.Faults(run), "");
 }
