@@ -34,9 +34,9 @@ int VeTestTracedCalls(const std::string& traceFile, const std::string& syscall)
     std::istringstream lines(VeTestReadFile(traceFile));
     int calls = 0;
     for (std::string line; std::getline(lines, line);) {
-        // "PID name(" once the process ids are on the lines (-f).
-        const std::size_t name = line.find(' ');
-        if (name != std::string::npos && line.compare(name + 1, syscall.size() + 1, syscall + "(") == 0) ++calls;
+        // "PID name(", the process id padded with spaces (-f).
+        const std::size_t name = line.find_first_not_of(' ', line.find_first_not_of("0123456789"));
+        if (name != std::string::npos && line.compare(name, syscall.size() + 1, syscall + "(") == 0) ++calls;
     }
     return calls;
 }
