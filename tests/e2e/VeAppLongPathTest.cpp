@@ -2,6 +2,7 @@
 // cannot hold is refused as the opening's error (Errno 36), and one that it can
 // is converted; neither ends the run by a fault nor touches another file. The
 // tests check the outcome, whatever the build's sanitizers see.
+#include "VeTestDeepFolders.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
@@ -18,70 +19,6 @@
 namespace
 {
 const char* const k_previous = "previous output";
-
-// Removes everything below the folder open as `folder`, one step at a time
-// relative to it (nftw cannot reach below PATH_MAX), and closes it.
-void RemoveContent(int folder)
-{
-    DIR* entries = fdopendir(folder);
-    if (entries == nullptr) {
-        close(folder);
-        return;
-    }
-    while (const dirent* entry = readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const int inner = openat(folder, name.c_str(), O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner >= 0) RemoveContent(inner);
-        if (unlinkat(folder, name.c_str(), inner >= 0 ? AT_REMOVEDIR : 0) == 0) rewinddir(entries);
-    }
-    closedir(entries);
-}
-
-// Folders of a path `length` bytes long below `base`, made one step at a time
-// relative to the last (a path that long cannot be made by its name), the
-// last of that mode and owner; removed with what they hold at the end.
-class DeepFolders
-{
-public:
-    DeepFolders(const std::string& base, std::size_t length, mode_t mode, uid_t owner) : path_(base), top_()
-    {
-        int folder = open(base.c_str(), O_DIRECTORY | O_CLOEXEC);
-        while (folder >= 0 && path_.size() < length) {
-            const std::size_t left = length - path_.size();
-            std::size_t size = std::min<std::size_t>(200, left - 1);
-            if (left - (size + 1) == 1) --size;   // leaves no last step of a slash alone
-            const std::string name(size, 'd');
-            if (top_.empty()) top_ = base + "/" + name;
-            const int next = mkdirat(folder, name.c_str(), 0755) == 0
-                                 ? openat(folder, name.c_str(), O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                                 : -1;
-            close(folder);
-            folder = next;
-            path_ += "/" + name;
-        }
-        EXPECT_GE(folder, 0) << "the deep folders could not be made";
-        if (folder < 0) return;
-        EXPECT_EQ(fchown(folder, owner, static_cast<gid_t>(-1)), 0);
-        EXPECT_EQ(fchmod(folder, mode), 0);
-        close(folder);
-    }
-    ~DeepFolders()
-    {
-        if (top_.empty()) return;
-        const int top = open(top_.c_str(), O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (top >= 0) RemoveContent(top);
-        rmdir(top_.c_str());
-    }
-    DeepFolders(const DeepFolders&) = delete;
-    DeepFolders& operator=(const DeepFolders&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-    std::string top_;   // the first of them, that holds the others
-};
 }
 
 // A temporary folder whose path is far longer than a path may be, on the copy
@@ -94,7 +31,7 @@ TEST(VeAppLongPathTest, TemporaryFolderTooLongIsTheOpeningsError)
     for (const std::size_t length : {5000u, 40000u}) {
         SCOPED_TRACE("TMPDIR of " + std::to_string(length) + " bytes");
         VeTestUnprivilegedConverter user;
-        const DeepFolders deep(user.TemporaryFolder(), length, 01777, 0);
+        const VeTestDeepFolders deep(user.TemporaryFolder(), length, 01777, 0);
         const std::string& temporary = deep.Path();
         ASSERT_EQ(temporary.size(), length);
         user.Folder("shared", 0755);
@@ -128,7 +65,7 @@ TEST(VeAppLongPathTest, OutputPathNearTheLimitIsConvertedAndNothingElseTouched)
 {
     VeTestConverter converter;
     mkdir(converter.Dir().File("deep").c_str(), 0755);
-    const DeepFolders deep(converter.Dir().File("deep"), 4089 - 7, 0755, 0);
+    const VeTestDeepFolders deep(converter.Dir().File("deep"), 4089 - 7, 0755, 0);
     const std::string output = deep.Path() + "/out.nc";
     ASSERT_EQ(output.size(), 4089u);
     const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -4,6 +4,8 @@
 // and turns the outcome into the exit status (0, or 255 after any error).
 #include "VeAppBuildId.h"
 #include "VeAppMedatlasOceanSiteTimeSeriesConverter.h"
+#include "VeDfaNetCdfFile.h"
+#include "VeDfaStagedFile.h"
 #include "VeStcCatManager.h"
 #include "VeStcError.h"
 #include "VeStcFileConf.h"
@@ -95,6 +97,9 @@ int main(int argc, char** argv)
             std::exit(0);
         }
         VeTime::SetReferenceZoneUtc();
+        // Held before anything changes the working folder: a netCDF call made
+        // in a private folder goes back to it without a new descriptor.
+        VeDfaStagedFile::HoldWorkingFolder();
         if (configuration.IsBad()) {
             VeStcError::Print("[VeAppMedatlasOceanSiteTimeSeriesConverterMain 1.1 128] Can't access configuration file\n");
             throw VeStc_e_Error(-1);
@@ -108,6 +113,7 @@ int main(int argc, char** argv)
         VeStc_g_error.SetLogFile(logFile);
 
         if (signalGuard.IsBad()) k_unit.Raise(154, 15802);
+        VeDfaNetCdfFile::StartLibrary();
 
         reportDirectory = configuration.GetValue("VE_REPORT");
         VeStc_g_report.Initialize(reportDirectory, argv[0]);

@@ -63,6 +63,14 @@ public:
 
     int IsBad() const { return bad; }
 
+    // Starts the library, once, at the process's start-up, before any file is
+    // opened, so that it reads none of its own configuration files (.ncrc,
+    // .daprc and .dodsrc in the home folder and in the working folder, or in
+    // /tmp where there is no home folder or the working folder's path cannot
+    // be had; .aws/credentials and .aws/config in the home folder). Error 106
+    // when it cannot be started.
+    static void StartLibrary();
+
     // Life cycle.
     void Open(const std::string& path, const std::string& mode);
     void Close();

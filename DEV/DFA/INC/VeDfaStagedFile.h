@@ -9,8 +9,10 @@
 // name, with the working folder changed to the private folder for that call
 // (and for the calls that may remove the file by that name: an abort, or a
 // close before the file's first definition is complete), and changed back at
-// once; where the working folder cannot be held (a folder the user may not
-// search), through /proc/self/fd when /proc is mounted. The finished file is
+// once to the working folder held since start-up; where the working folder
+// could not be held (a folder the user may not search), by the private
+// folder's path in /proc/self/fd, when /proc is mounted, for the whole run.
+// One route serves every call of a file. The finished file is
 // handed the replaced output's owner, group, ACL and permission bits through
 // its descriptor, and it is put in place by a rename from the private folder
 // onto the output's name, or, where the folder does not let the run replace
@@ -68,8 +70,12 @@ enum VeDfaStagedFile_e_publication
 class VeDfaStagedFile
 {
 public:
-    // The working folder changed to the private folder for one library call
-    // that uses LibraryPath, and changed back when it ends, also by an exception.
+    // Where the library reaches the private folder for one call that uses
+    // LibraryPath: the working folder changed to the private folder, and
+    // changed back when the call ends, also by an exception; or, where the
+    // working folder is not held, nothing to change (LibraryPath goes through
+    // /proc). When the working folder cannot be changed back, the run ends
+    // there with a record: nothing of it goes on elsewhere.
     class InFolder
     {
     public:
@@ -84,6 +90,12 @@ public:
         VeDfaStagedFile& file;
         int entered;
     };
+
+    // Holds the working folder by a descriptor for the whole run, at start-up,
+    // before any file is staged: the way back from the private folder then
+    // needs no new descriptor. Where it cannot be held, every file is reached
+    // through /proc.
+    static void HoldWorkingFolder();
 
     VeDfaStagedFile();
     // Removes a temporary file that was not published.
@@ -136,8 +148,21 @@ public:
     void ReleaseHangup();
 
 private:
-    // Changes the working folder to the private folder (see InFolder); 1, or 0 (errno set).
+    // How the library reaches the private folder; chosen at the file's first
+    // InFolder and kept for every later one.
+    enum e_route
+    {
+        k_routeUnchosen = 0,
+        k_routeWorkingFolder,   // the working folder changed to the private folder and back
+        k_routeProc,            // the private folder's path in /proc, the working folder left as it is
+        k_routeNone             // neither: the working folder is not held and /proc is missing
+    };
+
+    // Takes the route of the file, at its first call; 1, or 0 (errno set).
+    int ChooseRoute();
+    // Puts the library in reach of the private folder (see InFolder); 1, or 0 (errno set).
     int EnterFolder();
+    // Changes the working folder back after EnterFolder; the run ends when it cannot.
     void LeaveFolder();
     // The private folder's path in /proc.
     std::string ProcPath() const;
@@ -184,9 +209,9 @@ private:
     int slot;                // its registry slot, -1 when unregistered
     int elsewhere;
     mode_t createdMode;      // the temporary file's permission bits as the library created it
-    int workingFolder;       // the working folder held inside an InFolder, -1 otherwise
-    int throughProc;         // 1 inside an InFolder that reaches the private folder through /proc
-    int folderEntered;       // 0 once an InFolder could not reach the private folder
+    e_route route;           // the library's way to the private folder, for every call on the file
+    int folderEntered;       // 0 when the last InFolder did not reach the private folder: a failed
+                             // creation then says nothing of the output's folder
     int modesKept;           // 0 where the private folder's file system keeps no owners or modes
     std::string parentPath;  // of `parent`, ending with '/' or ""
     std::string folderName;

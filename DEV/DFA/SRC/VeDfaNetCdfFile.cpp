@@ -58,6 +58,30 @@ std::string TrimTrailingBlanks(std::string text)
 
 // ---------------------------------------------------------------- life cycle
 
+// The library looks for its configuration files once per process, when it
+// starts (at its first creation or opening, or here), each by a blocking
+// opening that follows links: a FIFO that another user put at such a name
+// would hold the run for ever, and a file of theirs there would be read. A
+// local classic file needs none of them. NCRCENV_IGNORE, set before the start,
+// stops the .ncrc, .daprc and .dodsrc files; no variable stops the .aws ones,
+// whose openings, under a home folder that is no folder (/dev/null), fail at
+// once without opening anything. The home folder is put back as it was, unset
+// where it was unset; later calls read nothing more.
+void VeDfaNetCdfFile::StartLibrary()
+{
+    const char* const home = std::getenv("HOME");
+    const bool homeSet = home != nullptr;
+    const std::string homeBefore = homeSet ? home : "";
+    if (setenv("NCRCENV_IGNORE", "1", 1) != 0 || setenv("HOME", "/dev/null", 1) != 0)
+        k_unit.RaiseFailedCall(__LINE__, 106, "setenv");
+    const int status = nc_initialize();
+    if (homeSet ? setenv("HOME", homeBefore.c_str(), 1) != 0 : unsetenv("HOME") != 0)
+        k_unit.RaiseFailedCall(__LINE__, 106, "setenv");
+    if (status == NC_NOERR) return;
+    SetErrnoOf(status);
+    k_unit.RaiseFailedCall(__LINE__, 106, std::string("nc_initialize: ") + nc_strerror(status));
+}
+
 VeDfaNetCdfFile::VeDfaNetCdfFile() : handle(-1), bad(0), failed(0), destroying(0) {}
 
 VeDfaNetCdfFile::VeDfaNetCdfFile(const std::string& path, const std::string& mode)
@@ -138,7 +162,9 @@ int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
         if (made == VeDfaStagedFile_k_folderFailed) return 0;
         // The library creates the file with O_EXCL in the run's private
         // folder, by its bare name, the working folder changed to that folder
-        // for the call: it never sees a path that another user could change.
+        // for the call (or by that folder's path in /proc, where the working
+        // folder is not held): it never sees a path that another user could
+        // change.
         int status = NC_NOERR;
         {
             const VeDfaStagedFile::InFolder inside(file);
@@ -146,7 +172,8 @@ int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
         }
         if (status == NC_NOERR && file.TakeCreated()) return 1;
         if (status == NC_NOERR) {
-            // Removed by the path it was created with: inside the private folder.
+            // Removed by the path it was created with, on the route it was
+            // created by: inside the private folder.
             const VeStcKeepErrno keep;
             const VeDfaStagedFile::InFolder inside(file);
             if (inside.Entered()) Library(nc_abort, handle);

@@ -3,9 +3,11 @@
 
 #include "VeDfaTools.h"
 #include "VeStcError.h"
+#include "VeStcReport.h"
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -14,8 +16,16 @@
 
 [[maybe_unused]] static const char* const VeDfaStagedFile_sccsId = "@(#) VELMORAN VeDfaStagedFile.cpp 1.1 08/10/24";
 
+static const VeStcUnit k_unit(6, "VeDfaStagedFile 1.1");
+
 namespace
 {
+// The working folder, held from start-up (see HoldWorkingFolder); -1 where it
+// could not be held, with the cause in g_workingFolderErrno.
+int g_workingFolder = -1;
+int g_workingFolderErrno = 0;
+int g_workingFolderTried = 0;
+
 // Writes every byte; false (errno set) when a write fails.
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -49,9 +59,17 @@ VeDfaStagedFile::InFolder::~InFolder()
     if (entered) file.LeaveFolder();
 }
 
+void VeDfaStagedFile::HoldWorkingFolder()
+{
+    if (g_workingFolderTried) return;
+    g_workingFolderTried = 1;
+    g_workingFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    g_workingFolderErrno = g_workingFolder < 0 ? errno : 0;
+}
+
 VeDfaStagedFile::VeDfaStagedFile()
     : outputFd(-1), parent(-1), ownParent(0), folder(-1), file(-1), slot(-1), elsewhere(0), createdMode(0600),
-      workingFolder(-1), throughProc(0), folderEntered(1), modesKept(1)
+      route(k_routeUnchosen), folderEntered(1), modesKept(1)
 {
 }
 
@@ -231,44 +249,59 @@ void VeDfaStagedFile::RemoveFolder()
     VeStcNamedFile::Close(folder);
 }
 
+int VeDfaStagedFile::ChooseRoute()
+{
+    HoldWorkingFolder();   // held since start-up; held now, before any change, by a process that did not
+    if (g_workingFolder >= 0) {
+        route = k_routeWorkingFolder;
+        return 1;
+    }
+    // A working folder that could not be held cannot be gone back to: the
+    // library reaches the private folder through its held descriptor's entry
+    // in /proc instead, where /proc is mounted, and the working folder stays.
+    struct stat status;
+    route = fstatat(AT_FDCWD, ProcPath().c_str(), &status, 0) == 0 ? k_routeProc : k_routeNone;
+    if (route == k_routeProc) return 1;
+    errno = g_workingFolderErrno;
+    return 0;
+}
+
 int VeDfaStagedFile::EnterFolder()
 {
-    throughProc = 0;
+    // The creation, an abort and a close of one file take one route: a file
+    // created by its bare name inside the private folder is never removed or
+    // closed by that name anywhere else.
     folderEntered = 0;
-    workingFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (workingFolder < 0) {
-        // A working folder that cannot be held (one the user may not search)
-        // cannot be gone back to: /proc reaches the private folder instead,
-        // where it is mounted.
-        const int heldErrno = errno;
-        struct stat status;
-        throughProc = fstatat(AT_FDCWD, ProcPath().c_str(), &status, 0) == 0;
-        errno = heldErrno;
-        folderEntered = throughProc;
-        return throughProc;
-    }
-    if (fchdir(folder) != 0) {
-        VeStcNamedFile::Close(workingFolder);
+    if (route == k_routeUnchosen && !ChooseRoute()) return 0;
+    if (route == k_routeNone) {
+        errno = g_workingFolderErrno;
         return 0;
     }
+    if (route == k_routeWorkingFolder && fchdir(folder) != 0) return 0;
     folderEntered = 1;
     return 1;
 }
 
 void VeDfaStagedFile::LeaveFolder()
 {
-    if (workingFolder >= 0) {
-        const VeStcKeepErrno keep;
-        // The working folder held by EnterFolder was searchable then: going back cannot be refused.
-        [[maybe_unused]] const int back = fchdir(workingFolder);
-        VeStcNamedFile::Close(workingFolder);
+    if (route != k_routeWorkingFolder || fchdir(g_workingFolder) == 0) return;
+    // Still in the private folder, which is removed at the run's end: the names
+    // the run opens relative to the working folder would be looked for there.
+    // The run ends here, its record composed from what start-up opened.
+    try {
+        k_unit.SendFailedCall(__LINE__, 5235, TemporaryPath());
+        VeStc_g_report.EndAsFailed();   // as the converter's handler would end it
+    } catch (...) {
     }
-    throughProc = 0;
+    std::exit(255);
 }
 
 std::string VeDfaStagedFile::ProcPath() const { return "/proc/self/fd/" + std::to_string(folder); }
 
-std::string VeDfaStagedFile::LibraryPath() const { return throughProc ? ProcPath() + "/" + output.Name() : output.Name(); }
+std::string VeDfaStagedFile::LibraryPath() const
+{
+    return route == k_routeProc ? ProcPath() + "/" + output.Name() : output.Name();
+}
 
 std::string VeDfaStagedFile::TemporaryPath() const { return parentPath + folderName + "/" + output.Name(); }
 

@@ -25,18 +25,36 @@ bool IsSystemId(int systemId) { return systemId >= 1 && systemId <= k_systemCoun
 
 VeStcCatManager::VeStcCatManager() : bad(1), diagnosing(0) {}
 
-VeStcCatManager::~VeStcCatManager() {}
+VeStcCatManager::~VeStcCatManager() { CloseAll(); }
 
 void VeStcCatManager::Initialize(const std::string& directory, const std::string& language)
 {
+    CloseAll();
     errorFiles.clear();
     infoFiles.clear();
     const std::string indexPath = directory + "/" + VeStc_k_indexFileName;
     // Each array is in place before it is filled: a record sent while the index is
     // read finds paths that name no catalogue rather than an uninitialised manager.
+    errorCatalogues.assign(k_systemCount, nl_catd(-1));
+    infoCatalogues.assign(k_systemCount, nl_catd(-1));
     ReadPaths(indexPath, 1, directory, language, errorFiles);
     ReadPaths(indexPath, 2, directory, language, infoFiles);
+    // Opened now, from the working folder of start-up; one that cannot be is
+    // reported at its first lookup, as any later failure is.
+    for (int k = 0; k < k_systemCount; ++k) {
+        errorCatalogues.at(k) = Open(errorFiles.at(k));
+        infoCatalogues.at(k) = Open(infoFiles.at(k));
+    }
     bad = 0;
+}
+
+void VeStcCatManager::CloseAll()
+{
+    for (std::vector<nl_catd>* catalogues : {&errorCatalogues, &infoCatalogues}) {
+        for (const nl_catd catalogue : *catalogues)
+            if (catalogue != nl_catd(-1)) catclose(catalogue);
+        catalogues->clear();
+    }
 }
 
 void VeStcCatManager::ReadPaths(const std::string& indexPath, int set, const std::string& directory,
@@ -59,7 +77,7 @@ std::string VeStcCatManager::GetError(int systemId, int number)
         VeStcError::Print("[VeStcCatManager 1.4 265] Cat manager not initialized\n");
         return "";
     }
-    return GetMessage(errorFiles.at(systemId - 1), 1, number);
+    return GetSystemText(errorFiles, errorCatalogues, systemId, number);
 }
 
 std::string VeStcCatManager::GetInfo(int systemId, int number)
@@ -67,30 +85,51 @@ std::string VeStcCatManager::GetInfo(int systemId, int number)
     return k_unit.Trace(__LINE__, 1003, [&] {
         if (!IsSystemId(systemId)) k_unit.Raise(__LINE__, 1001);
         if (infoFiles.empty()) k_unit.Raise(__LINE__, 1002);
-        return GetMessage(infoFiles.at(systemId - 1), 1, number);
+        return GetSystemText(infoFiles, infoCatalogues, systemId, number);
     });
 }
 
 std::string VeStcCatManager::GetMessage(const std::string& path, int set, int number)
 {
     const VeStcKeepErrno keep;   // the record whose text is looked up tells its own cause
-    // Only a path with a slash is opened, and as it stands: a catalogue is never
-    // looked for along a search path.
-    const nl_catd catalogue = path.find('/') == std::string::npos ? nl_catd(-1) : catopen(path.c_str(), 0);
+    const nl_catd catalogue = Open(path);
     if (catalogue == nl_catd(-1)) {
         ReportUnopenable(path);
         return "";
     }
-    const char* const text = catgets(catalogue, set, number, k_missingText);
-    if (text == k_missingText) {
-        VeStcError::Print("[VeStcCatManager 1.4 415] Can't get message : " + std::to_string(number) + " in " +
-                          path + "\n");
-        catclose(catalogue);
+    const std::string text = GetText(catalogue, path, set, number);
+    catclose(catalogue);
+    return text;
+}
+
+std::string VeStcCatManager::GetSystemText(const std::vector<std::string>& paths, std::vector<nl_catd>& catalogues,
+                                           int systemId, int number)
+{
+    const VeStcKeepErrno keep;   // the record whose text is looked up tells its own cause
+    const std::string& path = paths.at(systemId - 1);
+    nl_catd& catalogue = catalogues.at(systemId - 1);
+    if (catalogue == nl_catd(-1)) catalogue = Open(path);
+    if (catalogue == nl_catd(-1)) {
+        ReportUnopenable(path);
         return "";
     }
-    const std::string copy = text;
-    catclose(catalogue);
-    return copy;
+    return GetText(catalogue, path, 1, number);
+}
+
+std::string VeStcCatManager::GetText(nl_catd catalogue, const std::string& path, int set, int number)
+{
+    const char* const text = catgets(catalogue, set, number, k_missingText);
+    if (text != k_missingText) return text;
+    VeStcError::Print("[VeStcCatManager 1.4 415] Can't get message : " + std::to_string(number) + " in " + path +
+                      "\n");
+    return "";
+}
+
+nl_catd VeStcCatManager::Open(const std::string& path)
+{
+    // Only a path with a slash is opened, and as it stands: a catalogue is never
+    // looked for along a search path.
+    return path.find('/') == std::string::npos ? nl_catd(-1) : catopen(path.c_str(), 0);
 }
 
 void VeStcCatManager::ReportUnopenable(const std::string& path)

@@ -445,6 +445,7 @@ TEST(VeDfaNetCdfFileTest, FaultInsideTheLibraryAbandonsTheFile)
     const std::string path = dir.Write("out.nc", "old content");
     const VeTestRun run = VeTestRunInChild([&] {
         VeStc_g_catManager.Initialize(VE_TEST_CAT_DIR, VE_TEST_CAT_LANG);
+        VeDfaStagedFile::HoldWorkingFolder();   // as the program holds it at start-up
         VeStcSignal guard(RaiseSignalError);
         const void* unreadable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         const std::size_t descriptors = VeTestFolderEntries("/proc/self/fd").size();

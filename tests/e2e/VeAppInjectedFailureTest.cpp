@@ -1,0 +1,150 @@
+// Failures of single system calls, injected by strace at every call of a good
+// run: no free descriptor from the K-th opening on (EMFILE), and a refused
+// change of the working folder (EACCES) at the K-th one. The existing output,
+// named relative to the working folder, is replaced or kept byte for byte,
+// never lost; no private folder is left; a run that fails sends a record,
+// and a run that ends 0 has every text of its report. The configuration names
+// its catalogues, report folder and log relative to the working folder.
+#include "VeTestChild.h"
+#include "VeTestConverter.h"
+#include "VeTestNetCdf.h"
+#include "VeTestRunReport.h"
+#include "VeTestTrace.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+const char* const k_previous = "previous output";
+
+// A work folder whose configuration names everything relative to it, with an
+// existing output named bare.
+class RelativeRun
+{
+public:
+    RelativeRun()
+    {
+        converter_.Dir().Write("velmoran.conf", VeTestConverter::ConfText("cat", "reports", "run.log"));
+        EXPECT_EQ(symlink(VE_TEST_CAT_DIR, converter_.Dir().File("cat").c_str()), 0);
+        converter_.Dir().Write("out.nc", k_previous);
+    }
+
+    // The run under strace with the given options.
+    VeTestRun Run(const std::string& traceFile, const std::vector<std::string>& options) const
+    {
+        VeTestEnv env;
+        env.set.push_back("VELMORAN_CONF=" + converter_.ConfPath());
+        return VeTestRunProgram(
+            VeTest_k_strace,
+            VeTestStraceArgs(traceFile, options,
+                             {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"),
+                              "out.nc"}),
+            env, converter_.Dir().Path());
+    }
+
+    // What is wrong after `run`, "" when nothing is.
+    std::string Faults(const VeTestRun& run) const
+    {
+        std::string faults;
+        const std::string output = VeTestReadFile(converter_.Dir().File("out.nc"));
+        if (access(converter_.Dir().File("out.nc").c_str(), F_OK) != 0) faults += " output lost;";
+        if (run.status == 0 && output.compare(0, 3, "CDF") != 0) faults += " ended 0 without the new output;";
+        if (run.status != 0 && output != k_previous) faults += " failed with the output changed;";
+        if (!VeTestHiddenEntries(converter_.Dir().Path()).empty()) faults += " private folder left;";
+        // 127: the program could not even be loaded.
+        if (run.status != 0 && run.status != 127 && VeTestParseRecords(converter_.Log() + run.err).empty())
+            faults += " failed without a record;";
+        if (run.status == 0 && (run.out.find("<unnamed>") != std::string::npos ||
+                                run.out.find("Can't open message file") != std::string::npos))
+            faults += " a text of the report missing;";
+        return faults;
+    }
+
+    std::string Path(const std::string& name) const { return converter_.Dir().File(name); }
+    const VeTestConverter& Converter() const { return converter_; }
+
+private:
+    VeTestConverter converter_;
+};
+
+// The number of calls of `syscall` in a good run.
+int CallsOfAGoodRun(const std::string& syscall)
+{
+    const RelativeRun good;
+    const VeTestRun run = good.Run(good.Path("trace"), {"-e", "trace=" + syscall});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(good.Faults(run), "");
+    return VeTestTracedCalls(good.Path("trace"), syscall);
+}
+
+// Fails the K-th call of `syscall` with `error` (and every later call, with
+// `later`) for every K from 1 to the number of calls of a good run, 8 runs at
+// a time; the faults of every K that went wrong.
+std::string FaultsOfEveryCall(const std::string& syscall, const std::string& error, bool later)
+{
+    std::string faults;
+    const int calls = CallsOfAGoodRun(syscall);
+    EXPECT_GT(calls, 0);
+    const int batch = 8;
+    for (int first = 1; first <= calls; first += batch) {
+        std::vector<std::unique_ptr<RelativeRun>> folders;
+        std::vector<std::unique_ptr<VeTestBackgroundRun>> runs;
+        for (int k = first; k < first + batch && k <= calls; ++k) {
+            folders.emplace_back(new RelativeRun);
+            const RelativeRun* folder = folders.back().get();
+            const std::vector<std::string> injected = {
+                "-e", "trace=" + syscall, "-e",
+                "inject=" + syscall + ":error=" + error + ":when=" + std::to_string(k) + (later ? "+" : "")};
+            runs.emplace_back(new VeTestBackgroundRun([folder, injected] { return folder->Run("/dev/null", injected); }));
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const VeTestRun& run = runs[i]->Result();
+            const std::string found = folders[i]->Faults(run);
+            if (!found.empty())
+                faults += "K=" + std::to_string(first + static_cast<int>(i)) + " (status " +
+                          std::to_string(run.status) + "):" + found + "\n";
+        }
+    }
+    return faults;
+}
+}
+
+// No free descriptor from the K-th opening on: the file that the library
+// created in the private folder is removed there, never by its bare name in
+// the working folder, where the existing output lies.
+TEST(VeAppInjectedFailureTest, NoDescriptorFromAnyOpeningOnLosesNothing)
+{
+    const std::string unavailable = VeTestStraceUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    EXPECT_EQ(FaultsOfEveryCall("openat", "EMFILE", true), "");
+}
+
+// The working folder cannot be changed at the K-th change, into the private
+// folder or back from it: a run that cannot go back ends there, with a record.
+TEST(VeAppInjectedFailureTest, RefusedChangeOfTheWorkingFolderLosesNothing)
+{
+    const std::string unavailable = VeTestStraceUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    EXPECT_EQ(FaultsOfEveryCall("fchdir", "EACCES", false), "");
+}
+
+// A fault inside the library's close, made in the private folder: the records
+// composed then, by the fault's handler too, have their texts, and the run
+// ends as a fault does, with the output as it was.
+TEST(VeAppInjectedFailureTest, FaultInThePrivateFolderKeepsTheTextsOfTheRecords)
+{
+    const RelativeRun folder;
+    const VeTestRun run = folder.Converter().RunWithFaults(
+        {VeTestExample("oceansites_parameters.par"), VeTestExample("medatlas_timeseries.txt"), "out.nc"},
+        {"VE_FAULT_SEGV_IN=nc_close"});
+    EXPECT_EQ(run.status, 255) << run.err;
+    const std::vector<VeTestRecord> records = VeTestParseRecords(folder.Converter().Log());
+    ASSERT_FALSE(records.empty()) << run.err;
+    EXPECT_EQ(records.front().textAndDetail, VeTestErrorText(1, 15800) + std::to_string(SIGSEGV));
+    EXPECT_EQ(run.out.find("Can't open message file"), std::string::npos) << run.out;
+    EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
+    EXPECT_EQ(folder.Faults(run), "");
+}
