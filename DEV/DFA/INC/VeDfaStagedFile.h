@@ -26,8 +26,9 @@
 // private folder itself is made with the owner's rights whatever the umask).
 // The temporary file of a replaced output is 0600 until it is handed over, and
 // one in the temporary folder stays 0600 until it is removed. A replaced output
-// with other hard links in a shared folder hands over nothing: the new file
-// keeps what it was created with.
+// with other hard links in a shared folder hands over neither its owner nor its
+// group nor its set-ID bits: the new file stays the run's, with the replaced
+// output's ACL and permission bits limited to those it was created with.
 #ifndef VEDFASTAGEDFILE_H
 #define VEDFASTAGEDFILE_H
 

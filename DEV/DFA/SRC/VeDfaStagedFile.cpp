@@ -325,9 +325,13 @@ void VeDfaStagedFile::HandOver()
     if (fstat(outputFd, &replaced) != 0) return;
     if (!output.MayWriteInPlace(outputFd)) {
         // Other hard links in a shared folder: another user may have linked a
-        // file of theirs, or of root's, at the name. Nothing of it is handed
-        // over: the new file is what a new output there would be.
-        fchmod(file, createdMode);
+        // file of theirs, or of root's, at the name. Its owner and group are not
+        // handed over, nor its set-ID bits, and the new file grants no more than
+        // either file: the replaced one's ACL and permission bits, limited to
+        // those it was created with (the umask, or the folder's default ACL).
+        // With an ACL, the group bits are its mask, which bounds every named entry.
+        HandOverAcl(replaced);
+        fchmod(file, replaced.st_mode & createdMode & 0777);
         return;
     }
     // The owner first, the permission bits last: changing the owner clears the
