@@ -373,10 +373,11 @@ class VeAppKernelProtectionHardLinkedOutputTest : public testing::TestWithParam<
 // An output with another hard link is replaced by the rename as any output is
 // (the other link keeps the old file), but in a folder that another user may
 // write, where that user may have linked it, the new output takes nothing of
-// it: it is the run's own, with the mode its umask gives (0644), not the
-// linked file's owner, group or mode (a set-user-ID bit, or a mode that lets
-// the attacker write the run's output). In a folder that only the run's user
-// (or root) may write, the new output takes them over as today.
+// it: it is the run's own, not the linked file's owner or group, and its mode
+// is the linked file's limited to what its umask gives (0644), without the
+// set-ID bits (no set-user-ID bit, nor a mode that lets the attacker write the
+// run's output). In a folder that only the run's user (or root) may write, the
+// new output takes them over as today.
 TEST_P(VeAppKernelProtectionHardLinkedOutputTest, HardLinkedOutputHandsOverNothingInASharedFolder)
 {
     VE_APPLY_WITHOUT_HARD_LINK_PROTECTION(GetParam());
@@ -406,7 +407,7 @@ TEST_P(VeAppKernelProtectionHardLinkedOutputTest, HardLinkedOutputHandsOverNothi
         const gid_t group = c.handedOver ? before.st_gid : runs.Uid() == 0 ? 0 : runs.User().Gid();
         EXPECT_EQ(replaced.st_uid, owner);
         EXPECT_EQ(replaced.st_gid, group);
-        EXPECT_EQ(replaced.st_mode & 07777, c.handedOver ? c.fileMode : 0644u);
+        EXPECT_EQ(replaced.st_mode & 07777, c.handedOver ? c.fileMode : c.fileMode & 0644u);
         EXPECT_EQ(VeTestHiddenEntries(folder), std::vector<std::string>{});
     }
 }

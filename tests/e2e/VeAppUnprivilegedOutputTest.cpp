@@ -4,8 +4,9 @@
 // folder, a folder where the run may not create files) receives the finished
 // file by a copy, so that it keeps its owner and mode and a failed conversion
 // leaves it intact. The copy's temporary file stays the run's own, its wait for
-// the output's lock is bounded, and a reader's lock holds no run for long. The
-// runs are real processes of the user nobody (and root's, beside them).
+// the output's lock is bounded, a reader's lock holds no run for long, and a
+// reader's lease only until its holder lets go. The runs are real processes of
+// the user nobody (and root's, beside them).
 #include "VeTestChild.h"
 #include "VeTestFiredFaults.h"
 #include "VeTestMedatlas.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
@@ -610,6 +612,45 @@ TEST(VeAppUnprivilegedOutputTest, ReadersLockHoldsNoRunBeyondTheBound)
         }
         ExpectNoTemporaryFile(user, output);
     }
+}
+
+// An output under another process's read lease (as Samba's oplocks and NFS
+// delegations hold files) is copied into once the holder lets it go: the run's
+// first opening for writing starts the lease's break, and the run tries again
+// within the bound of the lock's wait. Root holds the lease on its own file and
+// lets it go half a second after the break begins.
+TEST(VeAppUnprivilegedOutputTest, ReadLeaseIsWaitedForUntilItsHolderLetsGo)
+{
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
+    VeTestUnprivilegedConverter user;
+    const std::string output = SharedOutput(user, 0755);
+    VeTestUserProcess holder(0, 0, [&output](int, int ready) -> std::string {
+        sigset_t breaking;
+        sigemptyset(&breaking);
+        sigaddset(&breaking, SIGIO);   // the signal of a lease's break
+        sigprocmask(SIG_BLOCK, &breaking, nullptr);
+        const int fd = open(output.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return "no lease";
+        if (write(ready, "l", 1) != 1) return "";
+        const timespec bound = {20, 0};
+        if (sigtimedwait(&breaking, nullptr, &bound) != SIGIO) return "never broken";
+        usleep(500 * 1000);
+        return fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? "let go" : "";
+    });
+    if (!holder.Ready()) {
+        const std::string why = holder.Stop();
+        if (why == "no lease") GTEST_SKIP() << "the file system takes no lease";
+        FAIL() << why;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const VeTestRun run = Convert(user, output);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(holder.Stop(), "let go");
+    ExpectConverted(user, run, output);
+    EXPECT_GE(took.count(), 0.5);
+    EXPECT_EQ(VeTestStatus(output).st_uid, 0u);
+    ExpectNoTemporaryFile(user, output);
 }
 
 // A SIGTERM that comes just before the run's call for the output's lock, while

@@ -100,8 +100,8 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::AddRunFile(const std::string& pa
 void VeAppMedatlasOceanSiteTimeSeriesConverter::CheckOutputPath()
 {
     // A link that the run may not follow (planted by another user) is refused
-    // by the opening (102), whatever the file it names; the run's files are
-    // compared with the file opened, not with another look at the path.
+    // by the check (102), whatever the file it names; the run's files are
+    // compared with the file held, not with another look at the path.
     if (!writer.CheckOutput(netcdfFile)) VeStcFile::RefuseNotReplaceable(netcdfFile);
     for (const std::string& path : runFiles)
         if (writer.IsCheckedOutput(path)) k_unit.Raise(__LINE__, 15820, netcdfFile);

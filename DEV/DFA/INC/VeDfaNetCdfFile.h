@@ -77,10 +77,10 @@ public:
     void Flush();
     // Checks, before anything is written, the output that a later replacing
     // Open of the same path creates anew: finds it (links by the link rule of
-    // VeStcNamedFile), holds its folder and opens it for writing when it
-    // exists, as that Open would, and keeps all of it for that Open. Error 102
-    // when it cannot; 0 (nothing sent) when a folder, a FIFO or a device stands
-    // at its name; 1 otherwise.
+    // VeStcNamedFile), holds its folder and, when it exists, the file, without
+    // opening it, checks that the process may write it, and keeps all of it for
+    // that Open. Error 102 when it cannot; 0 (nothing sent) when a folder, a
+    // FIFO or a device stands at its name; 1 otherwise.
     int CheckOutput(const std::string& path);
     // 1 when the output held by CheckOutput exists and is the file at `path`.
     int IsCheckedOutput(const std::string& path) const;

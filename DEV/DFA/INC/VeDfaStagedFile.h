@@ -19,14 +19,18 @@
 // the output (a sticky folder holding another user's file, a read-only
 // folder), by a copy of its bytes into the output under the output's
 // exclusive lock, waited for at most VeDfaTools_k_lockWaitSeconds in all.
+// The existing output is held by O_PATH from the check on; it is opened for
+// reading to hand over its ACL, and for writing only for the copy. An opening
+// that another process's lease holds off is tried again within that bound.
 //
 // A new output gets what a file that the user created in its folder gets (the
 // umask, or the folder's default ACL, which the private folder inherits; the
 // private folder itself is made with the owner's rights whatever the umask).
 // The temporary file of a replaced output is 0600 until it is handed over, and
 // one in the temporary folder stays 0600 until it is removed. A replaced output
-// with other hard links in a shared folder hands over nothing: the new file
-// keeps what it was created with.
+// with other hard links in a shared folder hands over neither its owner nor its
+// group nor its set-ID bits: the new file stays the run's, with the replaced
+// output's ACL and permission bits limited to those it was created with.
 //
 // On a file system that keeps no owners or modes (FAT, exFAT, NTFS, most SMB
 // shares, NFS with root squashing for root), as a probe file made beside the
@@ -39,12 +43,13 @@
 #include "VeStcNamedFile.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Outcome of VeDfaStagedFile::CheckOutput.
 enum VeDfaStagedFile_e_check
 {
-    VeDfaStagedFile_k_outputChecked = 0,   // a new output, or an existing one opened for writing
+    VeDfaStagedFile_k_outputChecked = 0,   // a new output, or an existing one the process may write
     VeDfaStagedFile_k_outputNotRegular,    // a folder, a FIFO or a device stands at the output's name
     VeDfaStagedFile_k_outputRefused        // the output cannot be opened or created there (errno set)
 };
@@ -104,13 +109,13 @@ public:
     VeDfaStagedFile& operator=(const VeDfaStagedFile&) = delete;
 
     // Finds the output that `path` stands for (links followed by the link
-    // rule), holds its folder, and opens it for writing, without following a
-    // link, when it exists: it must then be a regular file the process may
+    // rule), holds its folder, and holds the file there by O_PATH when it
+    // exists, opening nothing: it must then be a regular file the process may
     // write.
     VeDfaStagedFile_e_check CheckOutput(const std::string& path);
     // The output's path, its links followed.
     std::string OutputPath() const { return output.Path(); }
-    // 1 when the existing output opened by CheckOutput is the file at `path`.
+    // 1 when the existing output held by CheckOutput is the file at `path`.
     int IsOutput(const std::string& path) const;
 
     // Makes a fresh private folder, beside the output or in the temporary
@@ -140,7 +145,8 @@ public:
     // Before the commit point: a file that is copied into the output from the
     // temporary folder waits for the output's lock (a noted signal ends the
     // wait); one beside the output is handed the replaced output's attributes.
-    // 1, or 0 (errno set; EAGAIN when the lock's wait is up).
+    // 1, or 0 (errno set; EAGAIN when the wait for the lock, or for a lease's
+    // holder, is up).
     int Prepare();
     // After the commit point: puts the file in place of the output.
     VeDfaStagedFile_e_publication Publish();
@@ -166,8 +172,9 @@ private:
     void LeaveFolder();
     // The private folder's path in /proc.
     std::string ProcPath() const;
-    // 1 when a folder, a FIFO or a device stands at the located output's name; errno is kept.
-    int HoldsNotRegular() const;
+    // 1 when a folder, a FIFO or a device stands at the located output's name,
+    // or, with none there, at the end of `path` as the system looks it up.
+    int HoldsNotRegular(const std::string& path) const;
     // After mkdirat: holds the folder made, checks it is the run's own and
     // empty (VeStcNamedFile::CheckOwnEmptyFolder), and gives it the owner's
     // rights that a default ACL took.
@@ -190,18 +197,29 @@ private:
     void ForgetFolder();
     // Removes the folder the run made and could not use; errno is kept.
     void RemoveFolder();
+    // Opens the output with `flags` and `options` (as OpenExisting does): with
+    // `held`, the file held again (VeStcNamedFile::Reopen), otherwise the file
+    // now at its name; the file opened is held in place of the one held until
+    // now. An opening that another process's lease holds off is tried again
+    // until `deadline`, as VeDfaTools_TryUntil does. 1, or 0 (errno set;
+    // EAGAIN when the time is up).
+    int OpenOutput(int held, int flags, int options, int interruptible, double deadline);
     // Gives the temporary file the replaced output's owner, group, access ACL
-    // and permission bits, in that order.
+    // and permission bits, in that order (see the head of this file for an
+    // output with other hard links in a shared folder).
     void HandOver();
-    // Waits for the output's lock, at most VeDfaTools_k_lockWaitSeconds in
-    // all; the output is opened again when another run replaced it meanwhile.
-    // 1, or 0 (errno set).
+    // Gives the temporary file the access ACL of the held output, or that of
+    // the permission bits of `replaced` when it cannot be read.
+    void HandOverAcl(const struct stat& replaced);
+    // Opens the output for writing and waits for its lock, at most
+    // VeDfaTools_k_lockWaitSeconds in all; the output is opened again when
+    // another run replaced it meanwhile. 1, or 0 (errno set).
     int LockOutput(int interruptible);
     VeDfaStagedFile_e_publication CopyIntoOutput();
     void CloseAll();
 
     VeStcNamedFile output;   // the output's folder and name
-    int outputFd;            // the existing output, -1 for a new one
+    int outputFd;            // the existing output (O_PATH, then open for the hand-over or the copy), -1 for a new one
     int parent;              // the folder that holds the private folder (the output's, or the temporary folder)
     int ownParent;           // 1 when `parent` is the temporary folder, opened here
     int folder;              // the private folder (O_PATH), -1 before

@@ -15,6 +15,7 @@
 #ifndef VEDFATOOLS_H
 #define VEDFATOOLS_H
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -58,6 +59,13 @@ extern const int VeDfaTools_k_lockWaitSeconds;
 // The end of a wait for a lock that begins now: VeDfaTools_k_lockWaitSeconds
 // later, in seconds of the monotonic clock.
 double VeDfaTools_LockDeadline();
+
+// Calls `attempt` until it ends (1: done; 0: failed, errno set) or until
+// `deadline` (of VeDfaTools_LockDeadline) has come (0, errno EAGAIN), every
+// 10 ms while it answers -1 (to be tried again). With `interruptible`, a noted
+// end-of-application signal is delivered between tries (its handler raises the
+// run's error).
+int VeDfaTools_TryUntil(int interruptible, double deadline, const std::function<int()>& attempt);
 
 // Takes the exclusive lock on `fd`, trying again until `deadline` (of
 // VeDfaTools_LockDeadline) while another process holds it. With

@@ -81,28 +81,35 @@ VeDfaStagedFile::~VeDfaStagedFile()
 
 VeDfaStagedFile_e_check VeDfaStagedFile::CheckOutput(const std::string& path)
 {
-    // Opened now, for the copy and for the attributes the new file takes over:
-    // an output the process may not write is refused here, as creating it in
-    // place would refuse it. The folder held here is the one the output is
-    // made in.
-    outputFd = output.LocateAndOpen(path, O_WRONLY);
-    const int folderFound = output.Folder() >= 0;
-    if (outputFd < 0 && !(errno == ENOENT && folderFound)) {
+    // Nothing at the output's name is opened for reading or writing here: the
+    // existing output is held by O_PATH, and the right to write it is asked of
+    // the system for the process's effective identity (ACLs, read-only mounts
+    // and immutable files weighed), so that an output the process may not
+    // write is refused here, as creating it in place would refuse it. The
+    // folder held here is the one the output is made in.
+    if (!output.Locate(path)) {
         // A path that ends with '/' names no file: a folder there is one at the output's name.
-        const int folderAtName = !folderFound && errno == EISDIR;
-        return folderAtName || HoldsNotRegular() ? VeDfaStagedFile_k_outputNotRegular : VeDfaStagedFile_k_outputRefused;
+        const int folderAtName = output.Folder() < 0 && errno == EISDIR;
+        return folderAtName ? VeDfaStagedFile_k_outputNotRegular : VeDfaStagedFile_k_outputRefused;
     }
+    outputFd = output.TakeLocated();
+    if (HoldsNotRegular(path)) return VeDfaStagedFile_k_outputNotRegular;
+    if (outputFd >= 0 && faccessat(outputFd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0)
+        return VeDfaStagedFile_k_outputRefused;
     parent = output.Folder();
     parentPath = output.FolderPath();
     return VeDfaStagedFile_k_outputChecked;
 }
 
-int VeDfaStagedFile::HoldsNotRegular() const
+int VeDfaStagedFile::HoldsNotRegular(const std::string& path) const
 {
-    const VeStcKeepErrno keep;
     struct stat status;
-    return output.Folder() >= 0 && fstatat(output.Folder(), output.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
+    if (outputFd >= 0) return fstat(outputFd, &status) == 0 && !S_ISREG(status.st_mode);
+    // No file where the links lead, as the link rule reads them: a link of
+    // /proc to a pipe or a socket (/dev/stdout) names none by its text, while
+    // the system's own lookup reaches it.
+    const VeStcKeepErrno keep;
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 int VeDfaStagedFile::IsOutput(const std::string& path) const
@@ -352,7 +359,27 @@ void VeDfaStagedFile::CloseAll()
 int VeDfaStagedFile::Prepare()
 {
     if (elsewhere) return LockOutput(1);
-    if (outputFd >= 0) HandOver();
+    if (outputFd < 0) return 1;
+    // The replaced output's ACL is read through a descriptor open for reading
+    // (none is read through O_PATH). A lease's holder is waited for as a lock's
+    // is; an output that cannot be read hands over its permission bits alone.
+    if (!OpenOutput(1, O_RDONLY, 0, 1, VeDfaTools_LockDeadline()) && errno == EAGAIN) return 0;
+    HandOver();
+    return 1;
+}
+
+int VeDfaStagedFile::OpenOutput(int held, int flags, int options, int interruptible, double deadline)
+{
+    int opened = -1;
+    const int done = VeDfaTools_TryUntil(interruptible, deadline, [&] {
+        opened = held ? output.Reopen(outputFd, flags, options) : output.OpenExisting(flags, options);
+        // EWOULDBLOCK: another process holds a lease on the file; this opening
+        // started its break, and the next one succeeds once the holder lets go.
+        return opened >= 0 ? 1 : errno == EWOULDBLOCK ? -1 : 0;
+    });
+    if (!done) return 0;
+    VeStcNamedFile::Close(outputFd);
+    outputFd = opened;
     return 1;
 }
 
@@ -363,9 +390,13 @@ void VeDfaStagedFile::HandOver()
     if (fstat(outputFd, &replaced) != 0) return;
     if (!output.MayWriteInPlace(outputFd)) {
         // Other hard links in a shared folder: another user may have linked a
-        // file of theirs, or of root's, at the name. Nothing of it is handed
-        // over: the new file is what a new output there would be.
-        fchmod(file, createdMode);
+        // file of theirs, or of root's, at the name. Its owner and group are not
+        // handed over, nor its set-ID bits, and the new file grants no more than
+        // either file: the replaced one's ACL and permission bits, limited to
+        // those it was created with (the umask, or the folder's default ACL).
+        // With an ACL, the group bits are its mask, which bounds every named entry.
+        HandOverAcl(replaced);
+        fchmod(file, replaced.st_mode & createdMode & 0777);
         return;
     }
     // The owner first, the permission bits last: changing the owner clears the
@@ -374,36 +405,41 @@ void VeDfaStagedFile::HandOver()
     if (!ownerKept && fchown(file, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
         // Neither: the new file keeps the process's own owner and group.
     }
-    // The access ACL of the replaced file, the minimal one included, so that the
-    // new file grants what the replaced one granted and nothing that the
-    // folder's default ACL added. Without ACL support the permission bits alone
-    // follow.
-    const acl_t acl = acl_get_fd(outputFd);
-    if (acl != nullptr) {
-        if (acl_set_fd(file, acl) != 0) {
-            // A file system without ACLs here.
-        }
-        acl_free(acl);
-    }
+    HandOverAcl(replaced);
     // The set-ID bits grant the replaced file's owner and group: never to another owner or group.
     fchmod(file, replaced.st_mode & (ownerKept ? 07777 : 01777));
 }
 
+void VeDfaStagedFile::HandOverAcl(const struct stat& replaced)
+{
+    // The access ACL of the replaced file, the minimal one included, so that the
+    // new file grants what the replaced one granted and nothing that the
+    // folder's default ACL added; that of its permission bits when it could not
+    // be opened for reading. Without ACL support the permission bits alone follow.
+    acl_t acl = acl_get_fd(outputFd);
+    if (acl == nullptr) acl = acl_from_mode(replaced.st_mode);
+    if (acl == nullptr) return;
+    if (acl_set_fd(file, acl) != 0) {
+        // A file system without ACLs here.
+    }
+    acl_free(acl);
+}
+
 int VeDfaStagedFile::LockOutput(int interruptible)
 {
-    // One bound for the whole wait, however often the file at the name is
-    // replaced meanwhile.
+    // The output is opened for writing here, for the copy, and no sooner: the
+    // file checked first. One bound for the whole wait, for a lease's holder
+    // and for the lock alike, however often the file at the name is replaced
+    // meanwhile.
     const double deadline = VeDfaTools_LockDeadline();
+    if (!OpenOutput(1, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline)) return 0;
     for (;;) {
         if (!VeDfaTools_WaitForLock(outputFd, interruptible, deadline)) return 0;
         if (VeStcNamedFile::StandsAt(output.Folder(), output.Name().c_str(), outputFd))
             return output.MayWriteInPlace(outputFd);
         // Replaced while this run waited (a run that renamed its own file into
         // place): the file now at the name is the one to lock, within the same bound.
-        const int now = output.OpenExisting(O_WRONLY, VeStcNamedFile_k_inPlace);
-        if (now < 0) return 0;
-        VeStcNamedFile::Close(outputFd);
-        outputFd = now;
+        if (!OpenOutput(0, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline)) return 0;
     }
 }
 

@@ -230,20 +230,28 @@ void VeDfaTools_ReleaseHangup()
 
 double VeDfaTools_LockDeadline() { return MonotonicSeconds() + VeDfaTools_k_lockWaitSeconds; }
 
-int VeDfaTools_WaitForLock(int fd, int interruptible, double deadline)
+int VeDfaTools_TryUntil(int interruptible, double deadline, const std::function<int()>& attempt)
 {
-    // Tried again and again rather than waited for in the system: a reader's
-    // shared lock, or a run that stopped while it held the lock, must not hold
-    // this run for ever, and a noted signal is seen between tries.
     const timespec pause = {0, 10 * 1000 * 1000};
     for (;;) {
         if (interruptible && VeStcSignal::HasPending()) VeStcSignal::DeliverPending();
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
-        if (errno != EWOULDBLOCK && errno != EINTR) return 1;   // no locks here: written unlocked
+        const int tried = attempt();
+        if (tried >= 0) return tried;
         if (MonotonicSeconds() >= deadline) {
             errno = EAGAIN;
             return 0;
         }
         nanosleep(&pause, nullptr);
     }
+}
+
+int VeDfaTools_WaitForLock(int fd, int interruptible, double deadline)
+{
+    // Tried again and again rather than waited for in the system: a reader's
+    // shared lock, or a run that stopped while it held the lock, must not hold
+    // this run for ever, and a noted signal is seen between tries.
+    return VeDfaTools_TryUntil(interruptible, deadline, [fd] {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+        return errno == EWOULDBLOCK || errno == EINTR ? -1 : 1;   // no locks here: written unlocked
+    });
 }

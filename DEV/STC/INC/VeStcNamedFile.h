@@ -59,8 +59,12 @@ public:
     // Finds the folder and the name that `path` stands for (taken from `base`
     // as in Enter), the links at its last component followed by the link rule
     // (at most 40 of them); the name need not exist. 1, or 0 (errno set:
-    // EACCES for a refused link, ELOOP).
+    // EACCES for a refused link, ELOOP). The file found at the name stays held
+    // (O_PATH, which opens no FIFO or device) until TakeLocated or the next Locate.
     int Locate(const std::string& path, int base = AT_FDCWD);
+    // The file that Locate found at the located name, held by O_PATH, handed
+    // to the caller, who closes it; -1 when there was none.
+    int TakeLocated();
 
     // The located folder, open (O_PATH) until the object ends; -1 before.
     int Folder() const { return folder; }
@@ -78,8 +82,14 @@ public:
     // The file at the located name, opened with `flags` (O_RDONLY, O_WRONLY or
     // O_RDWR, and O_APPEND) and `options`: a descriptor, or -1 (errno set;
     // ENOENT when there is none, ELOOP when a link stands there now, EACCES
-    // for a hard link refused in place).
+    // for a hard link refused in place, EWOULDBLOCK for a file under another
+    // process's lease, whose break the opening started).
     int OpenExisting(int flags, int options = 0) const;
+    // The file held open at `held` (O_PATH will do), opened again as
+    // OpenExisting opens the file at the located name: through its entry in
+    // /proc, the very file held, wherever its name now leads; where /proc is
+    // missing, the file at the located name.
+    int Reopen(int held, int flags, int options = 0) const;
     // 1 when the open file `fd` of the located folder may be written in place
     // by the hard-link rule; 0 (errno EACCES) when not.
     int MayWriteInPlace(int fd) const;
@@ -144,6 +154,10 @@ private:
     int MayFollow(const struct stat& link) const;
     // The hard-link rule for a file of that status in the located folder.
     int MayWriteInPlace(const struct stat& status) const;
+    // The checks of OpenExisting on `fd`, just opened with `flags` and
+    // O_NONBLOCK: `fd` (O_NONBLOCK cleared unless asked for), or -1 (errno set;
+    // `fd` closed).
+    int Checked(int fd, int flags, int options) const;
     // 1 when the located name holds a symbolic link that the rule refuses.
     int HoldsRefusedLink() const;
     void Leave();
@@ -152,6 +166,7 @@ private:
     struct stat folderStatus;
     std::string folderPath;
     std::string name;
+    int locatedFile;   // the file Locate found at the name (O_PATH), -1 when none or taken
 };
 
 #endif

@@ -98,7 +98,7 @@ int ErrnoOfFolderPath(const std::string& path, int base)
 }
 }
 
-VeStcNamedFile::VeStcNamedFile() : folder(-1), folderStatus() {}
+VeStcNamedFile::VeStcNamedFile() : folder(-1), folderStatus(), locatedFile(-1) {}
 
 VeStcNamedFile::~VeStcNamedFile() { Leave(); }
 
@@ -110,7 +110,18 @@ void VeStcNamedFile::Close(int& fd)
     fd = -1;
 }
 
-void VeStcNamedFile::Leave() { Close(folder); }
+void VeStcNamedFile::Leave()
+{
+    Close(folder);
+    Close(locatedFile);
+}
+
+int VeStcNamedFile::TakeLocated()
+{
+    const int taken = locatedFile;
+    locatedFile = -1;
+    return taken;
+}
 
 int VeStcNamedFile::Enter(const std::string& path, int base)
 {
@@ -175,7 +186,7 @@ int VeStcNamedFile::Locate(const std::string& path, int base)
         struct stat status;
         bool follow = fstat(link, &status) == 0;
         if (follow && !S_ISLNK(status.st_mode)) {
-            close(link);
+            locatedFile = link;
             return 1;
         }
         if (follow && followed == k_maxLinks) {
@@ -197,7 +208,20 @@ int VeStcNamedFile::Locate(const std::string& path, int base)
 
 int VeStcNamedFile::OpenExisting(int flags, int options) const
 {
-    int fd = openat(folder, name.c_str(), flags | O_NONBLOCK | k_openFlags);
+    return Checked(openat(folder, name.c_str(), flags | O_NONBLOCK | k_openFlags), flags, options);
+}
+
+int VeStcNamedFile::Reopen(int held, int flags, int options) const
+{
+    // The entry in /proc is a link to the file itself, followed as such.
+    const std::string entry = "/proc/self/fd/" + std::to_string(held);
+    const int fd = open(entry.c_str(), (flags | O_NONBLOCK | k_openFlags) & ~O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) return OpenExisting(flags, options);
+    return Checked(fd, flags, options);
+}
+
+int VeStcNamedFile::Checked(int fd, int flags, int options) const
+{
     if (fd < 0) return -1;
     struct stat status;
     if (fstat(fd, &status) != 0) {
@@ -235,6 +259,7 @@ int VeStcNamedFile::LocateAndOpen(const std::string& path, int flags, int option
 {
     for (int located = 0; located < k_maxLinks; ++located) {
         if (!Locate(path, base)) return -1;
+        Close(locatedFile);
         const int fd = OpenExisting(flags, options);
         if (fd >= 0 || errno != ELOOP) return fd;
         // A link was put at the name after it was located: it is judged in turn.

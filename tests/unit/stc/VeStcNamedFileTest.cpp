@@ -255,3 +255,38 @@ TEST(VeStcNamedFileTest, NamesAreLocatedFromTheFolderHeld)
     EXPECT_EQ(std::string(text), "held\n");
     close(fd);
 }
+
+// The file that Locate finds is held by O_PATH, which opens nothing, and Reopen
+// opens that very file again, whatever stands at its name by then, with the
+// checks of OpenExisting: a FIFO is refused after the opening.
+TEST(VeStcNamedFileTest, TheLocatedFileIsHeldAndReopenedItself)
+{
+    VeTestTempDir dir;
+    const std::string path = dir.Write("out", "checked\n");
+    VeStcNamedFile file;
+    ASSERT_TRUE(file.Locate(path));
+    const int held = file.TakeLocated();
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(file.TakeLocated(), -1);
+    EXPECT_EQ(fcntl(held, F_GETFL) & O_PATH, O_PATH);
+    ASSERT_EQ(rename(dir.Write("other", "renamed onto it\n").c_str(), path.c_str()), 0);
+
+    const int fd = file.Reopen(held, O_RDONLY);
+    close(held);
+    ASSERT_GE(fd, 0);
+    char text[16] = {};
+    EXPECT_EQ(read(fd, text, sizeof text - 1), 8);
+    EXPECT_EQ(std::string(text), "checked\n");
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    close(fd);
+
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_TRUE(file.Locate(fifo));
+    const int heldFifo = file.TakeLocated();
+    ASSERT_GE(heldFifo, 0);
+    errno = 0;
+    EXPECT_EQ(file.Reopen(heldFifo, O_RDONLY), -1);
+    EXPECT_EQ(errno, EINVAL);
+    close(heldFifo);
+}
