@@ -3,8 +3,14 @@
 #include "VeTestSupport.h"
 
 #include <cfloat>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/time.h>
+#include <unistd.h>
 
 TEST(VeStcToolsTest, FormatsNumbers)
 {
@@ -255,4 +261,59 @@ TEST(VeStcToolsTest, ComparatorErrorPassesThroughTheSortTrace)
     EXPECT_EQ(VeTestRecordNumbers(capture.Stop()),
               (std::vector<std::pair<int, int>>{{3, 4502}, {4, 1201}, {3, 4502}, {4, 1200}}));
     EXPECT_EQ(list.size(), 4u);   // partly sorted, nothing lost
+}
+
+namespace
+{
+int g_drained = -1;   // the read end that the alarm's handler empties
+
+void DrainOnAlarm(int)
+{
+    char bytes[4096];
+    while (read(g_drained, bytes, sizeof bytes) > 0) {
+    }
+}
+}
+
+// A pipe stands for the descriptors the runs write to: what it takes in part,
+// what it refuses, and a write that a signal interrupts while the pipe is full
+// (the handler empties it, as a reader would).
+TEST(VeStcToolsTest, WriteAllWritesEveryByteOrSaysWhyNot)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    const long room = fcntl(ends[1], F_GETPIPE_SZ);
+    ASSERT_GT(room, 0);
+    // More than the pipe's room: what it takes in part, then its refusal.
+    std::string text(static_cast<std::size_t>(room) + 100, 'x');
+    text.replace(0, 10, "0123456789");
+    errno = 0;
+    EXPECT_FALSE(VeStcTools_WriteAll(ends[1], text.data(), text.size()));
+    EXPECT_EQ(errno, EAGAIN);
+    std::string taken(text.size(), '\0');
+    EXPECT_EQ(read(ends[0], &taken[0], taken.size()), room);
+    EXPECT_EQ(taken.substr(0, static_cast<std::size_t>(room)), text.substr(0, static_cast<std::size_t>(room)));
+    text.resize(static_cast<std::size_t>(room));
+
+    // Blocking, full, and interrupted once by a signal that empties it.
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);
+    g_drained = ends[0];
+    struct sigaction action = {}, previous;
+    action.sa_handler = DrainOnAlarm;   // no SA_RESTART: the write fails with EINTR
+    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+    for (const bool again : {true, false}) {
+        EXPECT_TRUE(VeStcTools_WriteAll(ends[1], text.data(), text.size()));
+        const itimerval once = {{0, 0}, {0, 20000}};
+        ASSERT_EQ(setitimer(ITIMER_REAL, &once, nullptr), 0);
+        errno = 0;
+        EXPECT_EQ(VeStcTools_WriteAll(ends[1], "more", 4, again), again) << again;
+        if (!again) {
+            EXPECT_EQ(errno, EINTR);
+        }
+        char written[8] = {};
+        EXPECT_EQ(read(ends[0], written, sizeof written), again ? 4 : -1) << again;
+    }
+    sigaction(SIGALRM, &previous, nullptr);
+    close(ends[0]);
+    close(ends[1]);
 }
