@@ -36,6 +36,13 @@
 //                             on such a file, once in the process: a signal that
 //                             arrives between a look for noted signals and the
 //                             lock call
+//   VE_FAULT_FLOCK_LATE=n     notes a flock call on such a file made after the
+//                             process read CLOCK_MONOTONIC (as clock_gettime
+//                             gives it) n seconds or more later than at the
+//                             first flock call on such a file: a wait bounded
+//                             to n seconds from its first try that tries again
+//                             beyond its bound, however late a busy machine
+//                             lets the process run
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
@@ -85,6 +92,10 @@ namespace
 // Bytes written to concerned files, by descriptor, since they were opened.
 const int k_trackedDescriptors = 4096;
 long g_written[k_trackedDescriptors];
+
+// The latest reading of CLOCK_MONOTONIC that clock_gettime gave, in
+// nanoseconds (VE_FAULT_CLOCK_SPEED applied).
+long long g_lastReading = 0;
 
 int Setting(const char* name)
 {
@@ -383,6 +394,29 @@ extern "C" int fchmodat(int folder, const char* name, mode_t mode, int flags)
     return ChmodFails(folder, name, flags) ? -1 : next(folder, name, mode, flags);
 }
 
+namespace
+{
+// VE_FAULT_FLOCK_LATE: the clock is read at the first flock call on such a
+// file; a later call that comes after a reading of the process past the bound
+// is noted, once.
+void NoteLateLockTry(int fd)
+{
+    const long bound = Setting("VE_FAULT_FLOCK_LATE");
+    if (bound <= 0 || !ConcernsDescriptor(fd)) return;
+    static long long firstTry = -1;
+    static bool noted = false;
+    if (firstTry < 0) {
+        struct timespec now;
+        const int saved = errno;
+        if (clock_gettime(CLOCK_MONOTONIC, &now) == 0) firstTry = g_lastReading;
+        errno = saved;
+    } else if (!noted && g_lastReading >= firstTry + bound * 1000000000LL) {
+        noted = true;
+        NoteFired("VE_FAULT_FLOCK_LATE");
+    }
+}
+}
+
 extern "C" int flock(int fd, int operation)
 {
     static const auto next = Next<int (*)(int, int)>("flock");
@@ -391,6 +425,7 @@ extern "C" int flock(int fd, int operation)
         raised = true;
         RaiseFired("VE_FAULT_FLOCK_SIGNAL", Setting("VE_FAULT_FLOCK_SIGNAL"));
     }
+    NoteLateLockTry(fd);
     return next(fd, operation);
 }
 
@@ -476,19 +511,20 @@ extern "C" int unlinkat(int folder, const char* path, int flags)
 }
 
 // CLOCK_MONOTONIC n times as fast (VE_FAULT_CLOCK_SPEED=n), from the first
-// reading of the process on.
+// reading of the process on; the reading is kept for VE_FAULT_FLOCK_LATE.
 extern "C" int clock_gettime(clockid_t clock, struct timespec* time)
 {
     static const auto next = Next<int (*)(clockid_t, struct timespec*)>("clock_gettime");
     const int result = next(clock, time);
+    if (result != 0 || clock != CLOCK_MONOTONIC) return result;
     const long speed = Setting("VE_FAULT_CLOCK_SPEED");
-    if (result != 0 || clock != CLOCK_MONOTONIC || speed <= 1) return result;
     static long long start = -1;   // nanoseconds; set by the first reading
     const long long now = static_cast<long long>(time->tv_sec) * 1000000000LL + time->tv_nsec;
     if (start < 0) start = now;
-    const long long fast = start + (now - start) * speed;
-    time->tv_sec = static_cast<time_t>(fast / 1000000000LL);
-    time->tv_nsec = static_cast<long>(fast % 1000000000LL);
+    const long long given = speed <= 1 ? now : start + (now - start) * speed;
+    time->tv_sec = static_cast<time_t>(given / 1000000000LL);
+    time->tv_nsec = static_cast<long>(given % 1000000000LL);
+    g_lastReading = given;
     return result;
 }
 
