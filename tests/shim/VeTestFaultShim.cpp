@@ -51,6 +51,10 @@
 //                             from the first reading on: waits bounded in time
 //                             by such readings end n times as soon (sleeps are
 //                             not changed)
+//   VE_FAULT_WALL_CLOCK=s     (any reading) gettimeofday gives s seconds after
+//                             the epoch, and its microseconds 0, at every call:
+//                             names the run makes from the time (its report's)
+//                             are known beforehand
 //   VE_FAULT_STALE_ERRNO=n    (any file) leaves the system error number at n
 //                             when the library is loaded, as a call that failed
 //                             harmlessly during start-up leaves it
@@ -85,6 +89,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace
@@ -526,6 +531,22 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec* time)
     time->tv_nsec = static_cast<long>(given % 1000000000LL);
     g_lastReading = given;
     return result;
+}
+
+// The wall clock stopped at VE_FAULT_WALL_CLOCK=s.
+extern "C" int gettimeofday(struct timeval* time, void* zone)
+{
+    static const auto next = Next<int (*)(struct timeval*, void*)>("gettimeofday");
+    static bool noted = false;
+    const int seconds = Setting("VE_FAULT_WALL_CLOCK");
+    if (seconds <= 0) return next(time, zone);
+    if (!noted) {
+        noted = true;
+        NoteFired("VE_FAULT_WALL_CLOCK");
+    }
+    time->tv_sec = static_cast<time_t>(seconds);
+    time->tv_usec = 0;
+    return 0;
 }
 
 namespace
