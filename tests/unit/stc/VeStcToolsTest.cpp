@@ -265,55 +265,107 @@ TEST(VeStcToolsTest, ComparatorErrorPassesThroughTheSortTrace)
 
 namespace
 {
-int g_drained = -1;   // the read end that the alarm's handler empties
+// The alarm's handler: from the alarm numbered g_firstDrain on (only at that
+// one unless g_drainEach), it empties the pipe's read end, as a reader would,
+// and keeps what it read.
+int g_drained = -1;
+volatile std::sig_atomic_t g_ticks = 0;
+volatile std::sig_atomic_t g_firstDrain = 0;
+volatile std::sig_atomic_t g_drainEach = 0;
+char g_received[1 << 20];
+volatile std::size_t g_receivedLength = 0;
 
-void DrainOnAlarm(int)
+void OnAlarm(int)
 {
+    ++g_ticks;
+    if (g_ticks < g_firstDrain || (g_ticks > g_firstDrain && !g_drainEach)) return;
+    for (ssize_t n; g_receivedLength < sizeof g_received &&
+                    (n = read(g_drained, g_received + g_receivedLength, sizeof g_received - g_receivedLength)) > 0;)
+        g_receivedLength = g_receivedLength + static_cast<std::size_t>(n);
+}
+
+// All that can be read from the descriptor now (it does not block).
+std::string Drained(int fd)
+{
+    std::string text;
     char bytes[4096];
-    while (read(g_drained, bytes, sizeof bytes) > 0) {
-    }
+    for (ssize_t n; (n = read(fd, bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(n));
+    return text;
+}
+
+// Writes the text into the blocking pipe of `ends` while an alarm comes every
+// 10 ms, handled as set above: what WriteAll gives, its errno, and what the
+// handler and then the test read from the pipe.
+struct Interrupted
+{
+    bool written;
+    int cause;
+    std::string read;
+};
+
+Interrupted WriteInterrupted(const int (&ends)[2], const std::string& text, bool again, int firstDrain, bool drainEach)
+{
+    g_drained = ends[0];
+    g_ticks = 0;
+    g_receivedLength = 0;
+    g_firstDrain = firstDrain;
+    g_drainEach = drainEach;
+    struct sigaction action = {}, previous;
+    action.sa_handler = OnAlarm;   // no SA_RESTART: a blocked write fails with EINTR, or gives what it wrote
+    sigaction(SIGALRM, &action, &previous);
+    const itimerval every = {{0, 10000}, {0, 10000}}, stop = {};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    errno = 0;
+    Interrupted result;
+    result.written = VeStcTools_WriteAll(ends[1], text.data(), text.size(), again);
+    result.cause = errno;
+    setitimer(ITIMER_REAL, &stop, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    result.read = std::string(g_received, g_receivedLength) + Drained(ends[0]);
+    return result;
 }
 }
 
 // A pipe stands for the descriptors the runs write to: what it takes in part,
-// what it refuses, and a write that a signal interrupts while the pipe is full
-// (the handler empties it, as a reader would).
+// what it refuses, the rest of a write that a signal cut short, and a write
+// into it, full, that a signal interrupts before it wrote anything.
 TEST(VeStcToolsTest, WriteAllWritesEveryByteOrSaysWhyNot)
 {
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
     const long room = fcntl(ends[1], F_GETPIPE_SZ);
     ASSERT_GT(room, 0);
-    // More than the pipe's room: what it takes in part, then its refusal.
-    std::string text(static_cast<std::size_t>(room) + 100, 'x');
-    text.replace(0, 10, "0123456789");
+    // Every byte tells its place.
+    std::string text(static_cast<std::size_t>(3 * room), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+
+    // Non-blocking, more than the pipe's room: what it takes in part, then its refusal.
     errno = 0;
     EXPECT_FALSE(VeStcTools_WriteAll(ends[1], text.data(), text.size()));
     EXPECT_EQ(errno, EAGAIN);
-    std::string taken(text.size(), '\0');
-    EXPECT_EQ(read(ends[0], &taken[0], taken.size()), room);
-    EXPECT_EQ(taken.substr(0, static_cast<std::size_t>(room)), text.substr(0, static_cast<std::size_t>(room)));
-    text.resize(static_cast<std::size_t>(room));
+    const std::string full = text.substr(0, static_cast<std::size_t>(room));
+    EXPECT_EQ(Drained(ends[0]), full);
 
-    // Blocking, full, and interrupted once by a signal that empties it.
     ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);
-    g_drained = ends[0];
-    struct sigaction action = {}, previous;
-    action.sa_handler = DrainOnAlarm;   // no SA_RESTART: the write fails with EINTR
-    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
-    for (const bool again : {true, false}) {
-        EXPECT_TRUE(VeStcTools_WriteAll(ends[1], text.data(), text.size()));
-        const itimerval once = {{0, 0}, {0, 20000}};
-        ASSERT_EQ(setitimer(ITIMER_REAL, &once, nullptr), 0);
-        errno = 0;
-        EXPECT_EQ(VeStcTools_WriteAll(ends[1], "more", 4, again), again) << again;
-        if (!again) {
-            EXPECT_EQ(errno, EINTR);
-        }
-        char written[8] = {};
-        EXPECT_EQ(read(ends[0], written, sizeof written), again ? 4 : -1) << again;
-    }
-    sigaction(SIGALRM, &previous, nullptr);
+    // Blocking: each alarm empties the pipe, and the write it cuts short goes on
+    // from where it stopped.
+    Interrupted got = WriteInterrupted(ends, text, true, 1, true);
+    EXPECT_TRUE(got.written);
+    EXPECT_TRUE(got.read == text) << got.read.size() << " bytes of " << text.size();
+
+    // Full: the alarms interrupt the write before it wrote anything; the second
+    // one empties the pipe, and the write is made again.
+    EXPECT_TRUE(VeStcTools_WriteAll(ends[1], full.data(), full.size()));
+    got = WriteInterrupted(ends, "more", true, 2, false);
+    EXPECT_TRUE(got.written);
+    EXPECT_EQ(got.read, full + "more");
+    // Or it is not made again. The pipe is emptied late all the same, so that
+    // a loop that made it again would end, and write it.
+    EXPECT_TRUE(VeStcTools_WriteAll(ends[1], full.data(), full.size()));
+    got = WriteInterrupted(ends, "more", false, 6, false);
+    EXPECT_FALSE(got.written);
+    EXPECT_EQ(got.cause, EINTR);
+    EXPECT_EQ(got.read, full);
     close(ends[0]);
     close(ends[1]);
 }
