@@ -170,31 +170,37 @@ private:
     VeTestUserProcess process_;
 };
 
-// A file system in memory (tmpfs) mounted at the folder for the scope, where
-// one can be mounted (root, outside a chroot that forbids it); the folder as it
-// is elsewhere. The race below makes some 20000 entries, which the disk of a
+// A file system in memory (tmpfs) at the folder for the scope, where one can be
+// mounted (root, outside a chroot that forbids it); the folder as it is
+// elsewhere. The race below makes some 20000 entries, which the disk of a
 // virtual machine may make 30 times as slowly as memory does (a few tenths of a
 // millisecond each); owners, modes, links and the kernel's protections of them
-// are the same there.
+// are the same there. It is mounted in a mount namespace of this process's own,
+// which the runs and the watchers share, and which the process leaves at the
+// end of the scope: nothing stays mounted, even when the test is killed.
 class MemoryFileSystem
 {
 public:
     explicit MemoryFileSystem(const std::string& folder)
-        : folder_(folder), mounted_(mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") == 0)
+        : original_(open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC)),
+          entered_(original_ >= 0 && unshare(CLONE_NEWNS) == 0)
     {
+        if (entered_ && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
     }
     ~MemoryFileSystem()
     {
-        if (mounted_) {
-            EXPECT_EQ(umount2(folder_.c_str(), MNT_DETACH), 0) << folder_;
+        if (entered_) {
+            EXPECT_EQ(setns(original_, CLONE_NEWNS), 0) << "the test's mount namespace not left";
         }
+        if (original_ >= 0) close(original_);
     }
     MemoryFileSystem(const MemoryFileSystem&) = delete;
     MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
 
 private:
-    std::string folder_;
-    bool mounted_;
+    int original_;
+    bool entered_;
 };
 
 // Races an inotify watcher of nobody's against root's runs, many times and
