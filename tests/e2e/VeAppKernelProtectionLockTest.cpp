@@ -37,7 +37,9 @@ const char* const k_victimContent = "a file that only the run's user may read or
 // The longest wait for the lock, and how much later the run may end (its
 // records, its report, its exit): 5 s of the run's clock, or 2 s of real time
 // when its clock is sped (a busy machine delays the end in real time, which the
-// sped clock multiplies).
+// sped clock multiplies). The bound itself is held to the run's own clock: the
+// fault library notes a try of the lock after the run's clock passed the bound
+// (VE_FAULT_FLOCK_LATE), whatever the machine's delays.
 const double k_boundSeconds = 60;
 const double k_endSeconds = 5;
 const double k_endRealSeconds = 2;
@@ -166,9 +168,10 @@ Outcome RunAgainst(const VeTestRuns& runs, const Attack& attack, int clockSpeed)
         return o;
     }
     std::vector<std::string> faults = {"VE_FAULT_PATH=shared/", Setting("VE_FAULT_FLOCK_SIGNAL", SIGCONT),
-                                       Setting("VE_FAULT_CLOCK_SPEED", clockSpeed)};
+                                       Setting("VE_FAULT_CLOCK_SPEED", clockSpeed),
+                                       Setting("VE_FAULT_FLOCK_LATE", static_cast<long>(k_boundSeconds))};
     if (attack.folderFirst) faults.push_back(Setting("VE_FAULT_RENAME_SIGNAL", SIGSTOP));
-    const VeTestFiredFaults fired(faults);
+    const VeTestFiredFaults fired(faults, {"VE_FAULT_FLOCK_LATE"});
     const std::vector<std::string> args = {runs.User().Example("oceansites_parameters.par"),
                                            runs.User().Example("medatlas_timeseries.txt"), output};
     const int killAfter = static_cast<int>(attack.most * attack.period) + 30;
@@ -257,16 +260,16 @@ class VeAppKernelProtectionLockTest : public testing::TestWithParam<VeTestKernel
 
 // The attacker keeps putting fresh locked files of its own at the name, one
 // every 15 s of the run's clock for 120 s, each taking the place of the one
-// the run waits for (the fault library makes the run's clock 5 times as
+// the run waits for (the fault library makes the run's clock 100 times as
 // fast): the run waits 60 s in all, not 60 s for each file, through at least
 // three of them, then fails with 5230 and Errno 11, every file of the
 // attacker's as it was made. A bound started again by a replacement would
-// end the run at 75 s at the earliest, after the latest end allowed (70 s).
+// have the run try the lock after its clock passed 60 s from its first try.
 TEST_P(VeAppKernelProtectionLockTest, LockedFileReplacedAgainAndAgainHoldsNoRunBeyondTheBound)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     VE_KERNEL_SETTINGS_FOR_THE_SCOPE(GetParam());
-    for (const CopyCase& c : k_copyCases) ExpectBoundHeld(c, 5, 15, 8);
+    for (const CopyCase& c : k_copyCases) ExpectBoundHeld(c, 100, 15, 8);
 }
 
 // The same at the real clock's speed for root's run, a new file every 15 s

@@ -24,7 +24,6 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -33,8 +32,10 @@ namespace
 // A user of the machine that is neither root nor nobody, the owner of shared folders.
 const uid_t k_folderOwner = 1234;
 const char* const k_victimContent = "a file that only its owner may change\n";
-// How far ahead the report's coming names are taken: the run starts well within it.
-const long long k_plantedMilliseconds = 3000;
+// The wall clock of the runs whose report's name is taken beforehand: the
+// fault library stops it there (2009-07-07 09:59:16 UTC), so that the run's
+// first name is known.
+const int k_wallClock = 1246960756;
 
 using Numbers = std::vector<std::pair<int, int>>;
 
@@ -60,38 +61,29 @@ void OwnedLink(const std::string& target, const std::string& link, uid_t owner)
     ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << link;
 }
 
-// The names that a report started by this process in the next
-// k_plantedMilliseconds takes in the folder: <folder>/<program's base
-// name>.<UTC time to the second><milliseconds>.<process id>.xml.
-std::vector<std::string> ComingReportNames(const std::string& folder)
+// The name that a report started by this process at the stopped wall clock
+// takes first in the folder: <folder>/<program's base name>.<UTC time to the
+// second><milliseconds>.<process id>.xml.
+std::string FirstReportName(const std::string& folder)
 {
     std::string base = std::string(VE_TEST_PROGRAM).substr(std::string(VE_TEST_PROGRAM).rfind('/') + 1);
     base = base.substr(0, base.find('.'));
-    timeval now;
-    gettimeofday(&now, nullptr);
-    const long long first = now.tv_sec * 1000LL + now.tv_usec / 1000;
-    std::vector<std::string> names;
-    for (long long at = first; at < first + k_plantedMilliseconds; ++at) {
-        const time_t seconds = static_cast<time_t>(at / 1000);
-        std::tm fields;
-        gmtime_r(&seconds, &fields);
-        char time[32];
-        std::strftime(time, sizeof time, "%Y%m%d%H%M%S", &fields);
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%03lld.%ld.xml", time, at % 1000, static_cast<long>(getpid()));
-        names.push_back(folder + "/" + base + "." + name);
-    }
-    return names;
+    const time_t seconds = k_wallClock;
+    std::tm fields;
+    gmtime_r(&seconds, &fields);
+    char time[32];
+    std::strftime(time, sizeof time, "%Y%m%d%H%M%S", &fields);
+    return folder + "/" + base + "." + time + "000." + std::to_string(getpid()) + ".xml";
 }
 
-// A VeTestEnv::prepare that plants, in the child that becomes the program,
-// what `plant` makes at each of the report's coming names.
-std::function<void()> PlantAtComingReportNames(const std::string& folder,
-                                               const std::function<void(const std::string&)>& plant)
+// A failing run (VeTestRuns::Fail) at the stopped wall clock, with what
+// `plant` makes, in the child that becomes the program, at the name its report
+// takes first in the folder.
+VeTestRun FailWithReportNameTaken(const VeTestRuns& runs, const std::string& folder,
+                                  const std::function<void(const std::string&)>& plant)
 {
-    return [folder, plant] {
-        for (const std::string& name : ComingReportNames(folder)) plant(name);
-    };
+    return runs.Fail([folder, plant] { plant(FirstReportName(folder)); },
+                     {"VE_FAULT_WALL_CLOCK=" + std::to_string(k_wallClock)});
 }
 
 // The run went on past the report's taken name: its report (status "ko" of
@@ -110,7 +102,7 @@ std::vector<std::string> ExpectReportBesidePlanted(const VeTestRun& run, const s
         const bool suffixed = entry.size() > 6 && entry.compare(entry.size() - 6, 6, ".1.xml") == 0;
         (suffixed ? reports : planted).push_back(entry);
     }
-    EXPECT_EQ(planted.size(), static_cast<std::size_t>(k_plantedMilliseconds));
+    EXPECT_EQ(planted.size(), 1u);
     if (reports.size() != 1u) {
         ADD_FAILURE() << reports.size() << " reports beside the planted names";
         return planted;
@@ -136,7 +128,7 @@ std::vector<std::string> ExpectNextReportNameRefused(const VeTestRun& run, const
     EXPECT_EQ(VeTestRecordNumbers(text), (Numbers{{4, 1103}, {4, 1104}, {1, 15803}})) << text << run.err;
     EXPECT_EQ(run.out, "");
     const std::vector<std::string> planted = VeTestFolderEntries(folder);
-    EXPECT_EQ(planted.size(), static_cast<std::size_t>(k_plantedMilliseconds));
+    EXPECT_EQ(planted.size(), 1u);
     const std::vector<VeTestRecord> records = VeTestParseRecords(text);
     if (records.empty()) return planted;
     EXPECT_EQ(records[0].errnoValue, EACCES);
@@ -269,17 +261,17 @@ void ExpectLogThroughLink(const PlantedLink& p)
     ExpectUntouched(named, p.target, p.before);
 }
 
-// Links at every name the report may first take: none is followed, whoever
+// A link at the name the report takes first: it is not followed, whoever
 // owns it; the report goes to the next name (where the runner may not write,
-// that name's creation fails with Errno 13), and neither the links nor the
-// file they name change.
+// that name's creation fails with Errno 13), and neither the link nor the
+// file it names changes.
 void ExpectReportThroughLink(const PlantedLink& p)
 {
     const std::string log = p.runs.User().Converter().LogPath();
     p.runs.Configure(p.folder, log);
-    const VeTestRun run = p.runs.Fail(PlantAtComingReportNames(p.folder, [&p](const std::string& name) {
+    const VeTestRun run = FailWithReportNameTaken(p.runs, p.folder, [&p](const std::string& name) {
         if (symlink(p.target.c_str(), name.c_str()) != 0 || lchown(name.c_str(), p.owner, p.owner) != 0) _exit(125);
-    }));
+    });
     const std::vector<std::string> planted =
         p.writable ? ExpectReportBesidePlanted(run, log, p.folder) : ExpectNextReportNameRefused(run, log, p.folder);
     for (const std::string& entry : planted) {
@@ -382,7 +374,7 @@ void ExpectPlantUntouched(NamePlant plant, const std::string& path, const std::s
 }
 }
 
-// Another user's files and links at every name the report may first take, in
+// Another user's file or link at the name the report takes first, in
 // the shared report folders (sticky or not): root's run goes on with its
 // report under the next name (".1" before ".xml"), and nothing planted, nor
 // the file a link names, is followed, truncated or written.
@@ -400,9 +392,9 @@ TEST_P(VeAppKernelProtectionReportNameTest, TakenReportNameIsLeftAsItIsAndTheNex
             const std::string log = runs.User().Converter().LogPath();
             runs.Configure(folder, log);
             const uid_t owner = runs.Attacker();
-            const VeTestRun run = runs.Fail(PlantAtComingReportNames(folder, [&](const std::string& name) {
+            const VeTestRun run = FailWithReportNameTaken(runs, folder, [&](const std::string& name) {
                 if (!PlantAt(c.plant, name, owner, victim, missing)) _exit(125);
-            }));
+            });
             for (const std::string& entry : ExpectReportBesidePlanted(run, log, folder)) {
                 ExpectPlantUntouched(c.plant, folder + "/" + entry, victim);
             }

@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +170,39 @@ private:
     VeTestUserProcess process_;
 };
 
+// A file system in memory (tmpfs) at the folder for the scope, where one can be
+// mounted (root, outside a chroot that forbids it); the folder as it is
+// elsewhere. The race below makes some 20000 entries, which the disk of a
+// virtual machine may make 30 times as slowly as memory does (a few tenths of a
+// millisecond each); owners, modes, links and the kernel's protections of them
+// are the same there. It is mounted in a mount namespace of this process's own,
+// which the runs and the watchers share, and which the process leaves at the
+// end of the scope: nothing stays mounted, even when the test is killed.
+class MemoryFileSystem
+{
+public:
+    explicit MemoryFileSystem(const std::string& folder)
+        : original_(open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC)),
+          entered_(original_ >= 0 && unshare(CLONE_NEWNS) == 0)
+    {
+        if (entered_ && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
+    }
+    ~MemoryFileSystem()
+    {
+        if (entered_) {
+            EXPECT_EQ(setns(original_, CLONE_NEWNS), 0) << "the test's mount namespace not left";
+        }
+        if (original_ >= 0) close(original_);
+    }
+    MemoryFileSystem(const MemoryFileSystem&) = delete;
+    MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
+
+private:
+    int original_;
+    bool entered_;
+};
+
 // Races an inotify watcher of nobody's against root's runs, many times and
 // bounded in time, in a folder that nobody may write but that is not sticky
 // (nobody's own, and a group folder); each run replaces an existing output or
@@ -183,10 +217,11 @@ private:
 void ExpectNoSwappedFilePublished()
 {
     VeTestUnprivilegedConverter user;
-    user.Folder("victims", 0755);
+    const MemoryFileSystem race(user.Folder("race", 0755));
+    user.Folder("race/victims", 0755);
     const std::vector<std::string> victims = {
-        OwnedFile(user, "victims/nobodys", "nobody's victim", user.Uid(), user.Gid(), 0600),
-        OwnedFile(user, "victims/roots", "root's victim", 0, 0, 0600)};
+        OwnedFile(user, "race/victims/nobodys", "nobody's victim", user.Uid(), user.Gid(), 0600),
+        OwnedFile(user, "race/victims/roots", "root's victim", 0, 0, 0600)};
     const struct
     {
         const char* what;
@@ -195,8 +230,8 @@ void ExpectNoSwappedFilePublished()
         uid_t outputOwner;
         mode_t outputMode;
     } folders[] = {
-        {"nobody's own folder", "own", user.Folder("own", 0755, user.Uid()), user.Uid(), 0644},
-        {"a group folder", "group", user.Folder("group", 02775), 0, 0664},
+        {"nobody's own folder", "race/own", user.Folder("race/own", 0755, user.Uid()), user.Uid(), 0644},
+        {"a group folder", "race/group", user.Folder("race/group", 02775), 0, 0664},
     };
     ASSERT_EQ(chown(folders[1].folder.c_str(), 0, user.Gid()), 0);
     ASSERT_EQ(chmod(folders[1].folder.c_str(), 02775), 0);

@@ -568,7 +568,7 @@ TEST(VeAppUnprivilegedOutputTest, FailedTemporaryFileNamesItsCauseAndItsPath)
 // A reader's shared lock on the output (flock -s, by the user nobody) holds no
 // run for long: root's run on the rename path takes no lock and converts at
 // once; a run that copies into the output waits for its lock up to a bound
-// (shortened here: the fault library makes the run's clock 60 times as fast),
+// (shortened here: the fault library makes the run's clock 600 times as fast),
 // then fails with 5230 and the system's EAGAIN, the output untouched and no
 // temporary file left.
 TEST(VeAppUnprivilegedOutputTest, ReadersLockHoldsNoRunBeyondTheBound)
@@ -599,7 +599,7 @@ TEST(VeAppUnprivilegedOutputTest, ReadersLockHoldsNoRunBeyondTheBound)
             return c.asRoot ? user.Converter().RunWithFaults(
                                   args, {"VE_FAULT_PATH=shared/out.nc", Setting("VE_FAULT_FLOCK_SIGNAL", SIGCONT)}, {},
                                   {"VE_FAULT_FLOCK_SIGNAL"})
-                            : user.Run(args, {"VE_FAULT_CLOCK_SPEED=60"});
+                            : user.Run(args, {"VE_FAULT_CLOCK_SPEED=600"});
         });
         if (c.asRoot) {
             EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();

@@ -3,6 +3,7 @@
 #include "VeStcCatManager.h"
 #include "VeStcError.h"
 #include "VeStcLogFile.h"
+#include "VeStcTools.h"
 #include "VeTime.h"
 
 #include <cstdio>
@@ -40,11 +41,7 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) Fail(path.c_str());
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) Fail(path.c_str());
-        done += static_cast<std::size_t>(n);
-    }
+    if (!VeStcTools_WriteAll(fd, reinterpret_cast<const char*>(data), size)) Fail(path.c_str());
     close(fd);
 }
 }

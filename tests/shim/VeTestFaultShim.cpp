@@ -41,6 +41,13 @@
 //                             on such a file, once in the process: a signal that
 //                             arrives between a look for noted signals and the
 //                             lock call
+//   VE_FAULT_FLOCK_LATE=n     notes a flock call on such a file made after the
+//                             process read CLOCK_MONOTONIC (as clock_gettime
+//                             gives it) n seconds or more later than at the
+//                             first flock call on such a file: a wait bounded
+//                             to n seconds from its first try that tries again
+//                             beyond its bound, however late a busy machine
+//                             lets the process run
 //   VE_FAULT_AS_ROOM=n        at the first read or write of such a file, limits
 //                             the process's address space (RLIMIT_AS) to its
 //                             current size plus n bytes: memory runs out soon after
@@ -49,6 +56,10 @@
 //                             from the first reading on: waits bounded in time
 //                             by such readings end n times as soon (sleeps are
 //                             not changed)
+//   VE_FAULT_WALL_CLOCK=s     (any reading) gettimeofday gives s seconds after
+//                             the epoch, and its microseconds 0, at every call:
+//                             names the run makes from the time (its report's)
+//                             are known beforehand
 //   VE_FAULT_STALE_ERRNO=n    (any file) leaves the system error number at n
 //                             when the library is loaded, as a call that failed
 //                             harmlessly during start-up leaves it
@@ -83,6 +94,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace
@@ -90,6 +102,10 @@ namespace
 // Bytes written to concerned files, by descriptor, since they were opened.
 const int k_trackedDescriptors = 4096;
 long g_written[k_trackedDescriptors];
+
+// The latest reading of CLOCK_MONOTONIC that clock_gettime gave, in
+// nanoseconds (VE_FAULT_CLOCK_SPEED applied).
+long long g_lastReading = 0;
 
 int Setting(const char* name)
 {
@@ -410,6 +426,29 @@ extern "C" int fchmodat(int folder, const char* name, mode_t mode, int flags)
     return ChmodFails(folder, name, flags) ? -1 : next(folder, name, mode, flags);
 }
 
+namespace
+{
+// VE_FAULT_FLOCK_LATE: the clock is read at the first flock call on such a
+// file; a later call that comes after a reading of the process past the bound
+// is noted, once.
+void NoteLateLockTry(int fd)
+{
+    const long bound = Setting("VE_FAULT_FLOCK_LATE");
+    if (bound <= 0 || !ConcernsDescriptor(fd)) return;
+    static long long firstTry = -1;
+    static bool noted = false;
+    if (firstTry < 0) {
+        struct timespec now;
+        const int saved = errno;
+        if (clock_gettime(CLOCK_MONOTONIC, &now) == 0) firstTry = g_lastReading;
+        errno = saved;
+    } else if (!noted && g_lastReading >= firstTry + bound * 1000000000LL) {
+        noted = true;
+        NoteFired("VE_FAULT_FLOCK_LATE");
+    }
+}
+}
+
 extern "C" int flock(int fd, int operation)
 {
     static const auto next = Next<int (*)(int, int)>("flock");
@@ -418,6 +457,7 @@ extern "C" int flock(int fd, int operation)
         raised = true;
         RaiseFired("VE_FAULT_FLOCK_SIGNAL", Setting("VE_FAULT_FLOCK_SIGNAL"));
     }
+    NoteLateLockTry(fd);
     return next(fd, operation);
 }
 
@@ -503,20 +543,37 @@ extern "C" int unlinkat(int folder, const char* path, int flags)
 }
 
 // CLOCK_MONOTONIC n times as fast (VE_FAULT_CLOCK_SPEED=n), from the first
-// reading of the process on.
+// reading of the process on; the reading is kept for VE_FAULT_FLOCK_LATE.
 extern "C" int clock_gettime(clockid_t clock, struct timespec* time)
 {
     static const auto next = Next<int (*)(clockid_t, struct timespec*)>("clock_gettime");
     const int result = next(clock, time);
+    if (result != 0 || clock != CLOCK_MONOTONIC) return result;
     const long speed = Setting("VE_FAULT_CLOCK_SPEED");
-    if (result != 0 || clock != CLOCK_MONOTONIC || speed <= 1) return result;
     static long long start = -1;   // nanoseconds; set by the first reading
     const long long now = static_cast<long long>(time->tv_sec) * 1000000000LL + time->tv_nsec;
     if (start < 0) start = now;
-    const long long fast = start + (now - start) * speed;
-    time->tv_sec = static_cast<time_t>(fast / 1000000000LL);
-    time->tv_nsec = static_cast<long>(fast % 1000000000LL);
+    const long long given = speed <= 1 ? now : start + (now - start) * speed;
+    time->tv_sec = static_cast<time_t>(given / 1000000000LL);
+    time->tv_nsec = static_cast<long>(given % 1000000000LL);
+    g_lastReading = given;
     return result;
+}
+
+// The wall clock stopped at VE_FAULT_WALL_CLOCK=s.
+extern "C" int gettimeofday(struct timeval* time, void* zone)
+{
+    static const auto next = Next<int (*)(struct timeval*, void*)>("gettimeofday");
+    static bool noted = false;
+    const int seconds = Setting("VE_FAULT_WALL_CLOCK");
+    if (seconds <= 0) return next(time, zone);
+    if (!noted) {
+        noted = true;
+        NoteFired("VE_FAULT_WALL_CLOCK");
+    }
+    time->tv_sec = static_cast<time_t>(seconds);
+    time->tv_usec = 0;
+    return 0;
 }
 
 namespace

@@ -156,9 +156,9 @@ VeTestRun VeTestRuns::Convert(const std::string& output, const std::vector<std::
                faults);
 }
 
-VeTestRun VeTestRuns::Fail(const std::function<void()>& prepare) const
+VeTestRun VeTestRuns::Fail(const std::function<void()>& prepare, const std::vector<std::string>& faults) const
 {
-    return Run({"a", "b", "c", "-extra"}, {}, prepare);
+    return Run({"a", "b", "c", "-extra"}, faults, prepare);
 }
 
 VeTestRun VeTestRuns::Run(const std::vector<std::string>& args, const std::vector<std::string>& faults,

@@ -96,7 +96,7 @@ public:
                       const std::string& input = "") const;
     // A run that fails at once after its start-up: an argument too many (error
     // 15808, twice in the log).
-    VeTestRun Fail(const std::function<void()>& prepare = {}) const;
+    VeTestRun Fail(const std::function<void()>& prepare = {}, const std::vector<std::string>& faults = {}) const;
     VeTestRun Run(const std::vector<std::string>& args, const std::vector<std::string>& faults = {},
                   const std::function<void()>& prepare = {}) const;
     // The same with the record of the faults that fire, which the test may read

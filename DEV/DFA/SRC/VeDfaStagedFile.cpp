@@ -4,6 +4,7 @@
 #include "VeDfaTools.h"
 #include "VeStcError.h"
 #include "VeStcReport.h"
+#include "VeStcTools.h"
 
 #include <acl/libacl.h>
 #include <cerrno>
@@ -26,19 +27,6 @@ int g_workingFolder = -1;
 int g_workingFolderErrno = 0;
 int g_workingFolderTried = 0;
 
-// Writes every byte; false (errno set) when a write fails.
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Copies every byte of `in`, from its start, to `out`; false (errno set) when a read or a write fails.
 bool CopyBytes(int in, int out, std::vector<char>& buffer)
 {
@@ -46,7 +34,7 @@ bool CopyBytes(int in, int out, std::vector<char>& buffer)
         const ssize_t got = pread(in, buffer.data(), buffer.size(), offset);
         if (got < 0 && errno == EINTR) continue;
         if (got == 0) return true;
-        if (got < 0 || !WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) return false;
+        if (got < 0 || !VeStcTools_WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) return false;
         offset += got;
     }
 }

@@ -103,19 +103,11 @@ public:
     // stays, also when there is no file (ENOENT). A descriptor, or -1 (errno set).
     int LocateAndOpen(const std::string& path, int flags, int options = 0, int base = AT_FDCWD);
 
-    // LocateAndOpen without keeping the location.
-    static int Open(const std::string& path, int flags);
-    // Creates the file that `path` stands for (Locate, then CreateNew): a
-    // permitted link to a missing file creates that file.
-    static int Create(const std::string& path, int flags, mode_t mode);
     // Creates the file at `path` itself, following no link (Enter, then
     // CreateNew); a name taken by a link that the rule refuses fails with
     // EACCES, any other taken name with EEXIST. `taken`, when given, is set to
     // whether the name was taken, whatever by.
     static int CreateUnfollowed(const std::string& path, int flags, mode_t mode, bool* taken = nullptr);
-    // The path that `path` stands for once the links at its last component are
-    // followed; "" (errno set) when a link is refused or they go round.
-    static std::string Resolve(const std::string& path);
 
     // 1 when the file open at `fd` still stands under `name` in the folder open
     // at `folder` (no link followed); only fstatat and fstat, so that a signal

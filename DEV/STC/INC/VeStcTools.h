@@ -2,14 +2,16 @@
 //
 // The toolkit's free helper functions: number and time formatting, day counts
 // between times, whole-string pattern match, replace-all, truncation, case
-// conversion, split, rounding to a step and the two stable insertion sorts of
-// pointer lists. They keep no state.
+// conversion, split, rounding to a step, the two stable insertion sorts of
+// pointer lists, and the writing of a whole buffer to a descriptor. They keep
+// no state.
 #ifndef VESTCTOOLS_H
 #define VESTCTOOLS_H
 
 #include "VeTime.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,13 @@ void VeStcTools_Split(const std::string& text, char separator, std::vector<std::
 void VeStcTools_Split(const std::string& text, char separator, std::vector<std::string_view>& pieces, int skipEmpty);
 // The multiple of step nearest to the value (halves to the even multiple); step 0: the value.
 double VeStcTools_Round(double value, double step);
+
+// Writes every byte of `data` to the descriptor, the rest again after a short
+// write, and the same bytes again after a write that a signal interrupted
+// before it wrote any (EINTR) unless `againWhenInterrupted` is false: true once
+// all is written, false when a write fails (errno as it left it) or takes
+// nothing. It calls write(2) alone, so that a signal handler may call it.
+bool VeStcTools_WriteAll(int fd, const char* data, std::size_t size, bool againWhenInterrupted = true) noexcept;
 
 // Comparator of the sorts: the element being placed, an element before it, the user data.
 typedef int (*VeStcTools_Comparator)(void* element, void* before, void* userData);

@@ -3,6 +3,7 @@
 
 #include "VeStcError.h"
 #include "VeStcNamedFile.h"
+#include "VeStcTools.h"
 
 #include <cerrno>
 #include <ctime>
@@ -58,14 +59,9 @@ bool VeStcLogFile::WriteWhole(const std::string& text) const
     // The runs of a processing chain share one log: a record goes in one write to
     // a descriptor opened for appending, so that another run's record cannot land
     // inside it. A regular file takes less only when the disk is full or a limit
-    // was hit; the rest is then written again, which reports the cause.
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = write(descriptor, text.data() + written, text.size() - written);
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
+    // was hit; the rest is then written again, which reports the cause. A write
+    // that a signal interrupted fails the record, as any failed write does.
+    return VeStcTools_WriteAll(descriptor, text.data(), text.size(), false);
 }
 
 void VeStcLogFile::LockForAppend() const

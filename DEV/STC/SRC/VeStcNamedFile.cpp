@@ -268,18 +268,6 @@ int VeStcNamedFile::LocateAndOpen(const std::string& path, int flags, int option
     return -1;
 }
 
-int VeStcNamedFile::Open(const std::string& path, int flags)
-{
-    VeStcNamedFile file;
-    return file.LocateAndOpen(path, flags);
-}
-
-int VeStcNamedFile::Create(const std::string& path, int flags, mode_t mode)
-{
-    VeStcNamedFile file;
-    return file.Locate(path) ? file.CreateNew(flags, mode) : -1;
-}
-
 int VeStcNamedFile::CreateUnfollowed(const std::string& path, int flags, mode_t mode, bool* taken)
 {
     if (taken != nullptr) *taken = false;
@@ -290,12 +278,6 @@ int VeStcNamedFile::CreateUnfollowed(const std::string& path, int flags, mode_t 
     if (taken != nullptr) *taken = true;
     if (file.HoldsRefusedLink()) errno = EACCES;
     return fd;
-}
-
-std::string VeStcNamedFile::Resolve(const std::string& path)
-{
-    VeStcNamedFile file;
-    return file.Locate(path) ? file.Path() : "";
 }
 
 int VeStcNamedFile::StandsAt(int folder, const char* name, int fd)

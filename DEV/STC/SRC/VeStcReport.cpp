@@ -304,25 +304,11 @@ void VeStcReport::GiveUpFile(int line)
     throw VeStc_e_Error(-1);
 }
 
-namespace
-{
-// Writes the whole text to the descriptor, as far as it takes it.
-void WriteAll(int fd, const char* text, std::size_t length) noexcept
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, text, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-}
-
 void VeStcReport::WriteRaw(const char* text, std::size_t length) const noexcept
 {
-    WriteAll(STDOUT_FILENO, text, length);
-    if (file != nullptr) WriteAll(fileno(file), text, length);
+    // As far as each descriptor takes the text: nothing else can be done here.
+    VeStcTools_WriteAll(STDOUT_FILENO, text, length);
+    if (file != nullptr) VeStcTools_WriteAll(fileno(file), text, length);
 }
 
 void VeStcReport::WriteRawIndentation(std::size_t levels) const noexcept

@@ -4,10 +4,12 @@
 #include "VeStcError.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <regex.h>
+#include <unistd.h>
 
 [[maybe_unused]] static const char* const VeStcTools_sccsId = "@(#) VELMORAN VeStcTools.cpp 1.17 08/10/24";
 
@@ -292,6 +294,18 @@ double VeStcTools_Round(double value, double step)
 {
     if (step == 0) return value;
     return std::rint(value / step) * step;
+}
+
+bool VeStcTools_WriteAll(int fd, const char* data, std::size_t size, bool againWhenInterrupted) noexcept
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR && againWhenInterrupted) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 void VeStcTools_SortHandler(int traceNumber, const std::function<void()>& body)

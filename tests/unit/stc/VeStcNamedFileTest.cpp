@@ -27,11 +27,33 @@ std::string Link(const VeTestTempDir& dir, const std::string& name, const std::s
     return path;
 }
 
+// The file that `path` stands for, opened as the run opens an existing file by name.
+int OpenByName(const std::string& path, int flags)
+{
+    VeStcNamedFile file;
+    return file.LocateAndOpen(path, flags);
+}
+
+// The file that `path` stands for, created there: a permitted link to a missing file creates that file.
+int CreateByName(const std::string& path, int flags, mode_t mode)
+{
+    VeStcNamedFile file;
+    return file.Locate(path) ? file.CreateNew(flags, mode) : -1;
+}
+
+// The path that `path` stands for once the links at its last component are
+// followed; "" when a link is refused or they go round.
+std::string Resolved(const std::string& path)
+{
+    VeStcNamedFile file;
+    return file.Locate(path) ? file.Path() : "";
+}
+
 // The errno of a failed opening, 0 for a success (the descriptor closed).
 int OpenErrno(const std::string& path, int flags)
 {
     errno = 0;
-    const int fd = VeStcNamedFile::Open(path, flags);
+    const int fd = OpenByName(path, flags);
     if (fd >= 0) {
         close(fd);
         return 0;
@@ -63,7 +85,7 @@ TEST(VeStcNamedFileTest, LinksAreFollowedOnlyForTheUserTheFolderOwnerOrRoot)
         ASSERT_EQ(chown(dir.Path().c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
         const std::string link = Link(dir, "out", victim, c.linkOwner);
         EXPECT_EQ(OpenErrno(link, O_WRONLY | O_APPEND), c.expectedErrno) << c.what;
-        EXPECT_EQ(VeStcNamedFile::Resolve(link), c.expectedErrno == 0 ? victim : "") << c.what;
+        EXPECT_EQ(Resolved(link), c.expectedErrno == 0 ? victim : "") << c.what;
         EXPECT_EQ(VeTestReadFile(victim), "kept\n") << c.what;
     }
 }
@@ -76,7 +98,7 @@ TEST(VeStcNamedFileTest, LinkChainsAreJudgedLinkByLinkAndBounded)
     // A relative target is taken from the link's own folder.
     Link(dir, "sub/up", "../target", geteuid());
     const std::string first = Link(dir, "first", "sub/up", geteuid());
-    EXPECT_EQ(VeStcNamedFile::Resolve(first), dir.File("sub/../target"));
+    EXPECT_EQ(Resolved(first), dir.File("sub/../target"));
     EXPECT_EQ(OpenErrno(first, O_RDONLY), 0);
 
     // 40 links are followed, one more goes round.
@@ -85,7 +107,7 @@ TEST(VeStcNamedFileTest, LinkChainsAreJudgedLinkByLinkAndBounded)
     EXPECT_EQ(OpenErrno(next, O_RDONLY), 0);
     next = Link(dir, "chain40", next, geteuid());
     EXPECT_EQ(OpenErrno(next, O_RDONLY), ELOOP);
-    EXPECT_EQ(VeStcNamedFile::Resolve(next), "");
+    EXPECT_EQ(Resolved(next), "");
 
     if (geteuid() == 0) {
         // A refused link at the end of a permitted one.
@@ -122,7 +144,7 @@ TEST(VeStcNamedFileTest, OnlyRegularFilesAreOpenedAndNoneBlocks)
     for (const Case& c : cases) EXPECT_EQ(OpenErrno(c.path, c.flags), c.expectedErrno) << c.what;
 
     // A regular file comes back blocking, as it was asked for.
-    const int fd = VeStcNamedFile::Open(dir.Write("file", "x"), O_RDONLY);
+    const int fd = OpenByName(dir.Write("file", "x"), O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
     close(fd);
@@ -144,8 +166,8 @@ TEST(VeStcNamedFileTest, CreationIsExclusive)
     EXPECT_EQ(errno, EEXIST);
     EXPECT_NE(access(dir.File("missing-own").c_str(), F_OK), 0);
 
-    // Create follows a permitted dangling link and makes the file it names.
-    const int fd = VeStcNamedFile::Create(ownLink, O_WRONLY, 0640);
+    // A creation by name follows a permitted dangling link and makes the file it names.
+    const int fd = CreateByName(ownLink, O_WRONLY, 0640);
     ASSERT_GE(fd, 0);
     close(fd);
     EXPECT_EQ(access(dir.File("missing-own").c_str(), F_OK), 0);
@@ -156,7 +178,7 @@ TEST(VeStcNamedFileTest, CreationIsExclusive)
         EXPECT_LT(VeStcNamedFile::CreateUnfollowed(planted, O_WRONLY, 0666), 0);
         EXPECT_EQ(errno, EACCES);
         errno = 0;
-        EXPECT_LT(VeStcNamedFile::Create(planted, O_WRONLY, 0666), 0);
+        EXPECT_LT(CreateByName(planted, O_WRONLY, 0666), 0);
         EXPECT_EQ(errno, EACCES);
         EXPECT_NE(access(dir.File("missing-planted").c_str(), F_OK), 0);
     }
@@ -204,7 +226,7 @@ TEST(VeStcNamedFileTest, HardLinksInSharedFoldersAreNeitherFollowedNorWrittenInP
         // Read, or replaced by a rename, it is any file.
         EXPECT_EQ(OpenErrno(linked, O_RDONLY), 0) << c.what;
         EXPECT_EQ(OpenErrno(symbolic, O_RDONLY), refused) << c.what;
-        EXPECT_EQ(VeStcNamedFile::Resolve(symbolic), c.shared ? "" : target) << c.what;
+        EXPECT_EQ(Resolved(symbolic), c.shared ? "" : target) << c.what;
         EXPECT_EQ(VeTestReadFile(target), "kept\n") << c.what;
         chmod(dir.File("d").c_str(), 0700);
     }

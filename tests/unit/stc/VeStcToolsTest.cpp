@@ -3,8 +3,14 @@
 #include "VeTestSupport.h"
 
 #include <cfloat>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/time.h>
+#include <unistd.h>
 
 TEST(VeStcToolsTest, FormatsNumbers)
 {
@@ -255,4 +261,111 @@ TEST(VeStcToolsTest, ComparatorErrorPassesThroughTheSortTrace)
     EXPECT_EQ(VeTestRecordNumbers(capture.Stop()),
               (std::vector<std::pair<int, int>>{{3, 4502}, {4, 1201}, {3, 4502}, {4, 1200}}));
     EXPECT_EQ(list.size(), 4u);   // partly sorted, nothing lost
+}
+
+namespace
+{
+// The alarm's handler: from the alarm numbered g_firstDrain on (only at that
+// one unless g_drainEach), it empties the pipe's read end, as a reader would,
+// and keeps what it read.
+int g_drained = -1;
+volatile std::sig_atomic_t g_ticks = 0;
+volatile std::sig_atomic_t g_firstDrain = 0;
+volatile std::sig_atomic_t g_drainEach = 0;
+char g_received[1 << 20];
+volatile std::size_t g_receivedLength = 0;
+
+void OnAlarm(int)
+{
+    ++g_ticks;
+    if (g_ticks < g_firstDrain || (g_ticks > g_firstDrain && !g_drainEach)) return;
+    for (ssize_t n; g_receivedLength < sizeof g_received &&
+                    (n = read(g_drained, g_received + g_receivedLength, sizeof g_received - g_receivedLength)) > 0;)
+        g_receivedLength = g_receivedLength + static_cast<std::size_t>(n);
+}
+
+// All that can be read from the descriptor now (it does not block).
+std::string Drained(int fd)
+{
+    std::string text;
+    char bytes[4096];
+    for (ssize_t n; (n = read(fd, bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(n));
+    return text;
+}
+
+// Writes the text into the blocking pipe of `ends` while an alarm comes every
+// 10 ms, handled as set above: what WriteAll gives, its errno, and what the
+// handler and then the test read from the pipe.
+struct Interrupted
+{
+    bool written;
+    int cause;
+    std::string read;
+};
+
+Interrupted WriteInterrupted(const int (&ends)[2], const std::string& text, bool again, int firstDrain, bool drainEach)
+{
+    g_drained = ends[0];
+    g_ticks = 0;
+    g_receivedLength = 0;
+    g_firstDrain = firstDrain;
+    g_drainEach = drainEach;
+    struct sigaction action = {}, previous;
+    action.sa_handler = OnAlarm;   // no SA_RESTART: a blocked write fails with EINTR, or gives what it wrote
+    sigaction(SIGALRM, &action, &previous);
+    const itimerval every = {{0, 10000}, {0, 10000}}, stop = {};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    errno = 0;
+    Interrupted result;
+    result.written = VeStcTools_WriteAll(ends[1], text.data(), text.size(), again);
+    result.cause = errno;
+    setitimer(ITIMER_REAL, &stop, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    result.read = std::string(g_received, g_receivedLength) + Drained(ends[0]);
+    return result;
+}
+}
+
+// A pipe stands for the descriptors the runs write to: what it takes in part,
+// what it refuses, the rest of a write that a signal cut short, and a write
+// into it, full, that a signal interrupts before it wrote anything.
+TEST(VeStcToolsTest, WriteAllWritesEveryByteOrSaysWhyNot)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    const long room = fcntl(ends[1], F_GETPIPE_SZ);
+    ASSERT_GT(room, 0);
+    // Every byte tells its place.
+    std::string text(static_cast<std::size_t>(3 * room), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+
+    // Non-blocking, more than the pipe's room: what it takes in part, then its refusal.
+    errno = 0;
+    EXPECT_FALSE(VeStcTools_WriteAll(ends[1], text.data(), text.size()));
+    EXPECT_EQ(errno, EAGAIN);
+    const std::string full = text.substr(0, static_cast<std::size_t>(room));
+    EXPECT_EQ(Drained(ends[0]), full);
+
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, 0), 0);
+    // Blocking: each alarm empties the pipe, and the write it cuts short goes on
+    // from where it stopped.
+    Interrupted got = WriteInterrupted(ends, text, true, 1, true);
+    EXPECT_TRUE(got.written);
+    EXPECT_TRUE(got.read == text) << got.read.size() << " bytes of " << text.size();
+
+    // Full: the alarms interrupt the write before it wrote anything; the second
+    // one empties the pipe, and the write is made again.
+    EXPECT_TRUE(VeStcTools_WriteAll(ends[1], full.data(), full.size()));
+    got = WriteInterrupted(ends, "more", true, 2, false);
+    EXPECT_TRUE(got.written);
+    EXPECT_EQ(got.read, full + "more");
+    // Or it is not made again. The pipe is emptied late all the same, so that
+    // a loop that made it again would end, and write it.
+    EXPECT_TRUE(VeStcTools_WriteAll(ends[1], full.data(), full.size()));
+    got = WriteInterrupted(ends, "more", false, 6, false);
+    EXPECT_FALSE(got.written);
+    EXPECT_EQ(got.cause, EINTR);
+    EXPECT_EQ(got.read, full);
+    close(ends[0]);
+    close(ends[1]);
 }
