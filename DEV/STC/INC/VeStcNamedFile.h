@@ -91,7 +91,9 @@ public:
     // missing, the file at the located name.
     int Reopen(int held, int flags, int options = 0) const;
     // 1 when the open file `fd` of the located folder may be written in place
-    // by the hard-link rule; 0 (errno EACCES) when not.
+    // by the hard-link rule; 0 (errno EACCES) when not. In a shared folder a
+    // regular file must stand at the located name with one link, both seen in
+    // one look at the name.
     int MayWriteInPlace(int fd) const;
     // Creates the file at the located name exclusively with `flags` and `mode`
     // (the umask applies): a descriptor, or -1 (errno set; EEXIST when the name
@@ -144,8 +146,6 @@ public:
 private:
     // The link rule, for a link of that status in the located folder; 0 (errno EACCES) when refused.
     int MayFollow(const struct stat& link) const;
-    // The hard-link rule for a file of that status in the located folder.
-    int MayWriteInPlace(const struct stat& status) const;
     // The checks of OpenExisting on `fd`, just opened with `flags` and
     // O_NONBLOCK: `fd` (O_NONBLOCK cleared unless asked for), or -1 (errno set;
     // `fd` closed).

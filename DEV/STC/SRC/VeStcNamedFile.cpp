@@ -159,17 +159,20 @@ int VeStcNamedFile::MayFollow(const struct stat& link) const
     return 0;
 }
 
-int VeStcNamedFile::MayWriteInPlace(const struct stat& status) const
-{
-    if (status.st_nlink <= 1 || !S_ISREG(status.st_mode) || !IsShared()) return 1;
-    errno = EACCES;
-    return 0;
-}
-
 int VeStcNamedFile::MayWriteInPlace(int fd) const
 {
-    struct stat status;
-    return fstat(fd, &status) == 0 && MayWriteInPlace(status);
+    struct stat held, named;
+    if (fstat(fd, &held) != 0) return 0;
+    if (!S_ISREG(held.st_mode) || !IsShared()) return 1;
+    // The link count is read from the name, in the look that shows the name
+    // still holds the file: read from the descriptor, it could be taken after
+    // another user removed the link they had put here, while the file keeps
+    // its own name elsewhere. One link at this name then means no other name.
+    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino && named.st_nlink <= 1)
+        return 1;
+    errno = EACCES;
+    return 0;
 }
 
 int VeStcNamedFile::Locate(const std::string& path, int base)
@@ -234,7 +237,7 @@ int VeStcNamedFile::Checked(int fd, int flags, int options) const
         errno = EINVAL;
         return -1;
     }
-    if ((options & VeStcNamedFile_k_inPlace) != 0 && !MayWriteInPlace(status)) {
+    if ((options & VeStcNamedFile_k_inPlace) != 0 && !MayWriteInPlace(fd)) {
         Close(fd);
         return -1;
     }

@@ -232,6 +232,53 @@ TEST(VeStcNamedFileTest, HardLinksInSharedFoldersAreNeitherFollowedNorWrittenInP
     }
 }
 
+// Another user links a file of the run's user at the name, the run opens it,
+// and the link is taken away (and put back) before the run looks at the file:
+// a count read from the descriptor alone then shows one link.
+TEST(VeStcNamedFileTest, LinkTakenAwayAfterTheOpeningStillRefusesTheWriteInPlace)
+{
+    struct Case
+    {
+        const char* what;
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"the link taken away", false},
+        {"the link taken away and put back", true},
+    };
+    for (const Case& c : cases) {
+        VeTestTempDir dir;
+        ASSERT_EQ(mkdir(dir.File("shared").c_str(), 01777), 0);
+        ASSERT_EQ(chmod(dir.File("shared").c_str(), 01777), 0);
+        const std::string victim = dir.Write("victim", "kept\n");
+        const std::string name = dir.File("shared/run.log");
+        ASSERT_EQ(link(victim.c_str(), name.c_str()), 0);
+
+        VeStcNamedFile file;
+        ASSERT_TRUE(file.Locate(name));
+        const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(unlink(name.c_str()), 0);
+        if (c.putBack) {
+            ASSERT_EQ(link(victim.c_str(), name.c_str()), 0);
+        }
+        errno = 0;
+        EXPECT_EQ(file.MayWriteInPlace(fd), 0) << c.what;
+        EXPECT_EQ(errno, EACCES) << c.what;
+        close(fd);
+    }
+    // The run's own file, alone at its name, is written in place.
+    VeTestTempDir dir;
+    ASSERT_EQ(mkdir(dir.File("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir.File("shared").c_str(), 01777), 0);
+    const std::string own = dir.Write("shared/run.log", "");
+    VeStcNamedFile file;
+    const int fd = file.LocateAndOpen(own, O_WRONLY | O_APPEND, VeStcNamedFile_k_inPlace);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(file.MayWriteInPlace(fd), 1);
+    close(fd);
+}
+
 TEST(VeStcNamedFileTest, TheNullDeviceIsTakenOnlyWhereAllowed)
 {
     VeTestTempDir dir;
