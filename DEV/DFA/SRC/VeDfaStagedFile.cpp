@@ -420,17 +420,11 @@ int VeDfaStagedFile::LockOutput(int interruptible)
     // and for the lock alike, however often the file at the name is replaced
     // meanwhile.
     const double deadline = VeDfaTools_LockDeadline();
-    // In a shared folder the file is written in place only while it stands at
-    // the output's name: one that another run has replaced meanwhile gives way
-    // to the file now there.
-    const char* const name = output.Name().c_str();
-    if (!OpenOutput(1, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline) &&
-        (errno != EACCES || VeStcNamedFile::StandsAt(output.Folder(), name, outputFd) ||
-         !OpenOutput(0, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline)))
-        return 0;
+    if (!OpenOutput(1, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline)) return 0;
     for (;;) {
         if (!VeDfaTools_WaitForLock(outputFd, interruptible, deadline)) return 0;
-        if (VeStcNamedFile::StandsAt(output.Folder(), name, outputFd)) return output.MayWriteInPlace(outputFd);
+        if (VeStcNamedFile::StandsAt(output.Folder(), output.Name().c_str(), outputFd))
+            return output.MayWriteInPlace(outputFd);
         // Replaced while this run waited (a run that renamed its own file into
         // place): the file now at the name is the one to lock, within the same bound.
         if (!OpenOutput(0, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline)) return 0;

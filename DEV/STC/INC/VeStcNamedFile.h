@@ -146,10 +146,14 @@ public:
 private:
     // The link rule, for a link of that status in the located folder; 0 (errno EACCES) when refused.
     int MayFollow(const struct stat& link) const;
+    // The hard-link rule for the open file `fd`: seen at the located name
+    // (`atName`), or by the file's own count, for a file held that may stand
+    // elsewhere now.
+    int MayWriteInPlace(int fd, bool atName) const;
     // The checks of OpenExisting on `fd`, just opened with `flags` and
-    // O_NONBLOCK: `fd` (O_NONBLOCK cleared unless asked for), or -1 (errno set;
-    // `fd` closed).
-    int Checked(int fd, int flags, int options) const;
+    // O_NONBLOCK (the hard-link rule as MayWriteInPlace with `atName`): `fd`
+    // (O_NONBLOCK cleared unless asked for), or -1 (errno set; `fd` closed).
+    int Checked(int fd, int flags, int options, bool atName = true) const;
     // 1 when the located name holds a symbolic link that the rule refuses.
     int HoldsRefusedLink() const;
     void Leave();

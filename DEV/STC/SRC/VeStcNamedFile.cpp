@@ -159,18 +159,23 @@ int VeStcNamedFile::MayFollow(const struct stat& link) const
     return 0;
 }
 
-int VeStcNamedFile::MayWriteInPlace(int fd) const
+int VeStcNamedFile::MayWriteInPlace(int fd) const { return MayWriteInPlace(fd, true); }
+
+int VeStcNamedFile::MayWriteInPlace(int fd, bool atName) const
 {
     struct stat held, named;
     if (fstat(fd, &held) != 0) return 0;
     if (!S_ISREG(held.st_mode) || !IsShared()) return 1;
-    // The link count is read from the name, in the look that shows the name
-    // still holds the file: read from the descriptor, it could be taken after
-    // another user removed the link they had put here, while the file keeps
-    // its own name elsewhere. One link at this name then means no other name.
-    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino && named.st_nlink <= 1)
-        return 1;
+    // At the name, the link count is read from the name, in the look that shows
+    // the name still holds the file: read from the descriptor, it could be
+    // taken after another user removed the link they had put here, while the
+    // file keeps its own name elsewhere. One link at this name then means no
+    // other name.
+    const bool alone = atName ? fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                    named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                                    named.st_nlink <= 1
+                              : held.st_nlink <= 1;
+    if (alone) return 1;
     errno = EACCES;
     return 0;
 }
@@ -220,10 +225,12 @@ int VeStcNamedFile::Reopen(int held, int flags, int options) const
     const std::string entry = "/proc/self/fd/" + std::to_string(held);
     const int fd = open(entry.c_str(), (flags | O_NONBLOCK | k_openFlags) & ~O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT) return OpenExisting(flags, options);
-    return Checked(fd, flags, options);
+    // The file held may no longer stand at the name: it is written only once
+    // it is seen there (MayWriteInPlace).
+    return Checked(fd, flags, options, false);
 }
 
-int VeStcNamedFile::Checked(int fd, int flags, int options) const
+int VeStcNamedFile::Checked(int fd, int flags, int options, bool atName) const
 {
     if (fd < 0) return -1;
     struct stat status;
@@ -237,7 +244,7 @@ int VeStcNamedFile::Checked(int fd, int flags, int options) const
         errno = EINVAL;
         return -1;
     }
-    if ((options & VeStcNamedFile_k_inPlace) != 0 && !MayWriteInPlace(fd)) {
+    if ((options & VeStcNamedFile_k_inPlace) != 0 && !MayWriteInPlace(fd, atName)) {
         Close(fd);
         return -1;
     }
