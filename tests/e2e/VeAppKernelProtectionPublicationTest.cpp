@@ -178,12 +178,18 @@ private:
 // are the same there. It is mounted in a mount namespace of this process's own,
 // which the runs and the watchers share, and which the process leaves at the
 // end of the scope: nothing stays mounted, even when the test is killed.
+// Going back to a mount namespace takes the process to that namespace's root
+// and out of any chroot (a fresh system's check runs the tests in one, whose
+// /proc alone shows the test's process): the root and the working folder held
+// before are taken up again.
 class MemoryFileSystem
 {
 public:
     explicit MemoryFileSystem(const std::string& folder)
         : original_(open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC)),
-          entered_(original_ >= 0 && unshare(CLONE_NEWNS) == 0)
+          root_(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)),
+          working_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)),
+          entered_(original_ >= 0 && root_ >= 0 && working_ >= 0 && unshare(CLONE_NEWNS) == 0)
     {
         if (entered_ && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
             mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
@@ -192,14 +198,19 @@ public:
     {
         if (entered_) {
             EXPECT_EQ(setns(original_, CLONE_NEWNS), 0) << "the test's mount namespace not left";
+            EXPECT_TRUE(fchdir(root_) == 0 && chroot(".") == 0 && fchdir(working_) == 0)
+                << "the test's root and working folder not taken up again";
         }
-        if (original_ >= 0) close(original_);
+        for (const int fd : {original_, root_, working_})
+            if (fd >= 0) close(fd);
     }
     MemoryFileSystem(const MemoryFileSystem&) = delete;
     MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
 
 private:
     int original_;
+    int root_;
+    int working_;
     bool entered_;
 };
 
