@@ -291,7 +291,7 @@ void VeDfaStagedFile::LeaveFolder()
     std::exit(255);
 }
 
-std::string VeDfaStagedFile::ProcPath() const { return "/proc/self/fd/" + std::to_string(folder); }
+std::string VeDfaStagedFile::ProcPath() const { return VeStcNamedFile::ProcPath(folder); }
 
 std::string VeDfaStagedFile::LibraryPath() const
 {

@@ -111,6 +111,9 @@ public:
     // whether the name was taken, whatever by.
     static int CreateUnfollowed(const std::string& path, int flags, mode_t mode, bool* taken = nullptr);
 
+    // The path of the open descriptor `fd` in /proc, which reaches the very
+    // file or folder it holds, wherever its names now lead.
+    static std::string ProcPath(int fd);
     // 1 when the file open at `fd` still stands under `name` in the folder open
     // at `folder` (no link followed); only fstatat and fstat, so that a signal
     // handler may call it.

@@ -78,7 +78,7 @@ bool ReadHeldDefaultAcl(int held, std::string& acl)
         return read;
     }
     if (errno != EACCES) return false;
-    const std::string proc = "/proc/self/fd/" + std::to_string(held);
+    const std::string proc = VeStcNamedFile::ProcPath(held);
     const auto get = [&proc](void* value, size_t size) { return getxattr(proc.c_str(), k_defaultAcl, value, size); };
     if (ReadDefaultAcl(get, acl)) return true;
     if (errno == ENOENT) errno = EACCES;   // no /proc: the folder's own refusal is the cause
@@ -222,7 +222,7 @@ int VeStcNamedFile::OpenExisting(int flags, int options) const
 int VeStcNamedFile::Reopen(int held, int flags, int options) const
 {
     // The entry in /proc is a link to the file itself, followed as such.
-    const std::string entry = "/proc/self/fd/" + std::to_string(held);
+    const std::string entry = ProcPath(held);
     const int fd = open(entry.c_str(), (flags | O_NONBLOCK | k_openFlags) & ~O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT) return OpenExisting(flags, options);
     // The file held may no longer stand at the name: it is written only once
@@ -290,6 +290,8 @@ int VeStcNamedFile::CreateUnfollowed(const std::string& path, int flags, mode_t 
     return fd;
 }
 
+std::string VeStcNamedFile::ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 int VeStcNamedFile::StandsAt(int folder, const char* name, int fd)
 {
     struct stat named, held;
@@ -331,10 +333,17 @@ VeStcNamedFile::e_ownFolder VeStcNamedFile::CheckOwnEmptyFolder(int readable, in
         Close(readable);
         return k_otherFolder;
     }
-    // A folder made in `parent` inherits its default ACL: another one was put
-    // there by someone, and would hand what it grants to every file made in it.
+    // A folder made in `parent` inherits its default ACL: another one, or none
+    // where one is inherited, was put there by someone, and would decide what
+    // every file made in it grants. A parent whose ACL cannot be read is taken
+    // to have none (a folder with none is then as made).
     std::string acl, inherited;
-    if (!ReadDefaultAcl(readable, acl) || (!acl.empty() && !ReadHeldDefaultAcl(parent, inherited))) {
+    if (!ReadDefaultAcl(readable, acl)) {
+        Close(readable);
+        return k_folderUnreadable;
+    }
+    const bool parentRead = ReadHeldDefaultAcl(parent, inherited);
+    if (!parentRead && !acl.empty()) {
         Close(readable);
         return k_folderUnreadable;
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -65,6 +66,9 @@ TEST(VeStcOwnFolderTest, WhereOwnersAndModesAreKeptTheFolderIsOwnOnlyAsMadeThere
          [](const std::string& path) {
              EXPECT_TRUE(VeTestSetAcl(path, "user::rwx,group::r-x,other::r-x", true));
          },
+         VeStcNamedFile::k_otherFolder},
+        {"without the default ACL it inherits", k_namingOther.c_str(),
+         [](const std::string& path) { EXPECT_EQ(removexattr(path.c_str(), "system.posix_acl_default"), 0); },
          VeStcNamedFile::k_otherFolder},
         {"granting its group", "", [](const std::string& path) { chmod(path.c_str(), 0750); },
          VeStcNamedFile::k_otherFolder},
