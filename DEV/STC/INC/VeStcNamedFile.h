@@ -153,6 +153,11 @@ private:
     // (`atName`), or by the file's own count, for a file held that may stand
     // elsewhere now.
     int MayWriteInPlace(int fd, bool atName) const;
+    // 1 when the located name holds the file of status `held` with one link.
+    int StandsAloneAtName(const struct stat& held) const;
+    // Waits until the changes of names under way in the located folder are
+    // done; 1, or 0 when the folder cannot be looked in.
+    int SettleFolder() const;
     // The checks of OpenExisting on `fd`, just opened with `flags` and
     // O_NONBLOCK (the hard-link rule as MayWriteInPlace with `atName`): `fd`
     // (O_NONBLOCK cleared unless asked for), or -1 (errno set; `fd` closed).

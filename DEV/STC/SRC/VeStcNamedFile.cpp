@@ -163,21 +163,39 @@ int VeStcNamedFile::MayWriteInPlace(int fd) const { return MayWriteInPlace(fd, t
 
 int VeStcNamedFile::MayWriteInPlace(int fd, bool atName) const
 {
-    struct stat held, named;
+    struct stat held;
     if (fstat(fd, &held) != 0) return 0;
     if (!S_ISREG(held.st_mode) || !IsShared()) return 1;
     // At the name, the link count is read from the name, in the look that shows
     // the name still holds the file: read from the descriptor, it could be
     // taken after another user removed the link they had put here, while the
     // file keeps its own name elsewhere. One link at this name then means no
-    // other name.
-    const bool alone = atName ? fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                    named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-                                    named.st_nlink <= 1
+    // other name. A look made while such a removal is half done (the count
+    // dropped, the name not yet gone) shows the file alone all the same: the
+    // look is made again once the folder's pending changes of names are done.
+    const bool alone = atName ? StandsAloneAtName(held) && SettleFolder() && StandsAloneAtName(held)
                               : held.st_nlink <= 1;
     if (alone) return 1;
     errno = EACCES;
     return 0;
+}
+
+int VeStcNamedFile::StandsAloneAtName(const struct stat& held) const
+{
+    struct stat named;
+    return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino && named.st_nlink <= 1;
+}
+
+int VeStcNamedFile::SettleFolder() const
+{
+    // The system looks a name up that it has not seen in the folder under the
+    // folder's lock, which a change of names holds until it is complete: a
+    // fresh name, never there, waits for the changes under way.
+    static unsigned long looks = 0;
+    const std::string fresh = ".settle." + std::to_string(getpid()) + "." + std::to_string(++looks);
+    struct stat status;
+    return fstatat(folder, fresh.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 int VeStcNamedFile::Locate(const std::string& path, int base)
