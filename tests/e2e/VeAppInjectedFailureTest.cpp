@@ -112,9 +112,9 @@ std::string FaultsOfEveryCall(const std::string& syscall, const std::string& err
 }
 }
 
-// No free descriptor from the K-th opening on: the file that the library
-// created in the private folder is removed there, never by its bare name in
-// the working folder, where the existing output lies.
+// No free descriptor from the K-th opening on: the staged file is removed,
+// never a file by the output's bare name in the working folder, where the
+// existing output lies.
 TEST(VeAppInjectedFailureTest, NoDescriptorFromAnyOpeningOnLosesNothing)
 {
     const std::string unavailable = VeTestStraceUnavailable();
@@ -122,19 +122,10 @@ TEST(VeAppInjectedFailureTest, NoDescriptorFromAnyOpeningOnLosesNothing)
     EXPECT_EQ(FaultsOfEveryCall("openat", "EMFILE", true), "");
 }
 
-// The working folder cannot be changed at the K-th change, into the private
-// folder or back from it: a run that cannot go back ends there, with a record.
-TEST(VeAppInjectedFailureTest, RefusedChangeOfTheWorkingFolderLosesNothing)
-{
-    const std::string unavailable = VeTestStraceUnavailable();
-    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-    EXPECT_EQ(FaultsOfEveryCall("fchdir", "EACCES", false), "");
-}
-
-// A fault inside the library's close, made in the private folder: the records
-// composed then, by the fault's handler too, have their texts, and the run
-// ends as a fault does, with the output as it was.
-TEST(VeAppInjectedFailureTest, FaultInThePrivateFolderKeepsTheTextsOfTheRecords)
+// A fault inside the library's close: the records composed then, by the
+// fault's handler too, have their texts, and the run ends as a fault does,
+// with the output as it was.
+TEST(VeAppInjectedFailureTest, FaultInTheLibrarysCloseKeepsTheTextsOfTheRecords)
 {
     const RelativeRun folder;
     const VeTestRun run = folder.Converter().RunWithFaults(

@@ -223,8 +223,10 @@ private:
 // link where the kernel's protection of hard links is off. A folder or a
 // symbolic link put in the temporary file's place is never taken either. Every
 // run either converts into a real netCDF output that is not a victim, or fails
-// cleanly (status 255 with records, the output as it was). The watcher must have
-// swapped entries.
+// cleanly (status 255 with records, the output as it was, or, where nobody's
+// link was renamed onto the output's name in the instant before the rename,
+// 102, since the name does not hold the file the run wrote). The watcher must
+// have swapped entries.
 void ExpectNoSwappedFilePublished()
 {
     VeTestUnprivilegedConverter user;
@@ -271,36 +273,41 @@ void ExpectNoSwappedFilePublished()
             Watcher::SameCpu(0);
             setpriority(PRIO_PROCESS, 0, 19);
         });
+        // A victim linked in place of the staged file's temporary name just
+        // before the rename stands at the output's name afterwards: the run
+        // then fails (102), and the victim is as it was.
+        bool victimAtName = false;
         for (size_t v = 0; v < victims.size(); ++v) {
             const FileState after = StateOf(victims[v]);
             long names = 1;   // the victim's own, and the links the watcher made
             for (const auto& g : folders)
                 for (const std::string& entry : VeTestFolderEntries(g.folder)) {
                     struct stat status;
-                    if (entry != "out.nc" && lstat((g.folder + "/" + entry).c_str(), &status) == 0 &&
-                        status.st_ino == after.inode)
-                        ++names;
+                    if (lstat((g.folder + "/" + entry).c_str(), &status) == 0 && status.st_ino == after.inode) ++names;
                 }
             EXPECT_EQ(after.uid, before[v].uid) << victims[v];
             EXPECT_EQ(after.gid, before[v].gid) << victims[v];
             EXPECT_EQ(after.mode, before[v].mode) << victims[v];
             EXPECT_EQ(after.content, before[v].content) << victims[v];
             EXPECT_EQ(static_cast<long>(after.links), names) << victims[v];
+            // A hard link, or a symbolic link to it.
             struct stat published;
-            if (lstat(output.c_str(), &published) == 0) {
-                EXPECT_NE(published.st_ino, after.inode) << "the run published " << victims[v];
-            }
+            if (stat(output.c_str(), &published) == 0 && published.st_ino == after.inode) victimAtName = true;
         }
         if (run.status == 0) {
             ++converted;
+            EXPECT_FALSE(victimAtName) << "the run published a victim";
             EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
             EXPECT_TRUE(S_ISREG(VeTestStatus(output, false).st_mode));
             EXPECT_TRUE(IsNetCdf(output));
         } else {
             EXPECT_EQ(run.status, 255) << run.err;
-            EXPECT_FALSE(VeTestParseRecords(user.Converter().Log()).empty()) << run.err;
+            const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
+            ASSERT_FALSE(records.empty()) << run.err;
             EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
-            if (exists) {
+            if (victimAtName) {
+                EXPECT_EQ(records[0].number, 102) << run.err;
+            } else if (exists) {
                 EXPECT_EQ(VeTestReadFile(output), k_previous);
             }
         }

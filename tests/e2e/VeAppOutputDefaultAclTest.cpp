@@ -9,6 +9,7 @@
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
+#include <climits>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -78,10 +79,19 @@ struct Hidden
     std::string acl;
 };
 
-// The hidden entries beside the output, and what the hidden folders hold.
-std::vector<Hidden> HiddenEntries(const std::string& folder)
+// The hidden entries beside the output, what the hidden folders hold, and the
+// files without a name that the process `pid` made in the folder (which /proc
+// shows as "FOLDER/#INODE (deleted)").
+std::vector<Hidden> HiddenEntries(const std::string& folder, pid_t pid)
 {
     std::vector<Hidden> entries;
+    const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : VeTestFolderEntries(descriptors)) {
+        char target[PATH_MAX] = {};
+        const std::string link = descriptors + "/" + fd;
+        if (readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+        if (std::string(target).rfind(folder + "/#", 0) == 0) entries.push_back({link, VeTestStatus(link), VeTestAcl(link)});
+    }
     for (const std::string& entry : VeTestHiddenEntries(folder)) {
         const std::string path = folder + "/" + entry;
         entries.push_back({path, VeTestStatus(path, false), VeTestAcl(path)});
@@ -96,16 +106,19 @@ std::vector<Hidden> HiddenEntries(const std::string& folder)
 // The hidden entries grant no one anything that the finished file does not:
 // a folder is the user's and grants nothing to the group or others (its group
 // bits are its ACL's mask, which bounds its named entries), and a file grants
-// no more than the finished file's mode.
+// no more than the finished file's mode, but for the owner's own read and write
+// bits, which the library needs to open the staged file again.
+const mode_t k_ownerReadWrite = S_IRUSR | S_IWUSR;
+
 void ExpectGrantNoMoreThan(const std::vector<Hidden>& hidden, const struct stat& finished)
 {
-    EXPECT_FALSE(hidden.empty()) << "no temporary file beside the output while it is written";
+    EXPECT_FALSE(hidden.empty()) << "no staged file of the output while it is written";
     for (const Hidden& entry : hidden) {
         if (S_ISDIR(entry.status.st_mode)) {
             EXPECT_EQ(entry.status.st_uid, finished.st_uid) << entry.path;
             EXPECT_EQ(entry.status.st_mode & 077, 0u) << entry.path << " " << entry.acl;
         } else {
-            EXPECT_EQ(entry.status.st_mode & 0777 & ~finished.st_mode, 0u) << entry.path << " " << entry.acl;
+            EXPECT_EQ(entry.status.st_mode & 0777 & ~finished.st_mode & ~k_ownerReadWrite, 0u) << entry.path << " " << entry.acl;
         }
     }
 }
@@ -113,8 +126,8 @@ void ExpectGrantNoMoreThan(const std::vector<Hidden>& hidden, const struct stat&
 
 // The finished output's mode, ACL, owner and group are those of a file that
 // the same user creates in the folder (open O_CREAT, mode 0666, the same
-// umask); the run is held by SIGSTOP while it writes the temporary file, and
-// every hidden entry beside the output is looked at then. Without a default
+// umask); the run is held by SIGSTOP while it writes the staged file, and
+// every hidden entry beside the output, and the staged file, is looked at then. Without a default
 // ACL, the umask alone decides.
 TEST_P(VeAppOutputDefaultAclTest, NewOutputGetsWhatAFileTheUserCreatesThereGets)
 {
@@ -147,7 +160,7 @@ TEST_P(VeAppOutputDefaultAclTest, NewOutputGetsWhatAFileTheUserCreatesThereGets)
                                "VE_FAULT_WRITE_AT_SIGNAL=" + std::to_string(SIGSTOP)});
         });
         const pid_t pid = VeTestStoppedProcessWithArgument(input);
-        const std::vector<Hidden> whileWritten = pid != 0 ? HiddenEntries(folder) : std::vector<Hidden>();
+        const std::vector<Hidden> whileWritten = pid != 0 ? HiddenEntries(folder, pid) : std::vector<Hidden>();
         if (pid != 0) kill(pid, SIGCONT);
         const VeTestRun& run = held.Result();
         ASSERT_NE(pid, 0) << "the run was never held while it wrote: " << run.err << user.Converter().Log();

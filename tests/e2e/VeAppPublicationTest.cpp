@@ -498,10 +498,10 @@ TEST(VeAppPublicationTest, ReplacedOutputKeepsItsAccessAcl)
     }
 }
 
-// The temporary file's place beside the output is made exclusively: a name that
-// is taken (by a file, a folder or a link someone put there) is never used, and
-// another name is drawn; after many taken names the opening fails with the
-// system's cause.
+// The name that the staged file takes beside the output for its rename is made
+// exclusively: a name that is taken (by a file, a folder or a link someone put
+// there) is never used, and another name is drawn; after many taken names the
+// publication fails with the system's cause and the output stays as it was.
 TEST(VeAppPublicationTest, TakenTemporaryNamesAreNotUsed)
 {
     const struct
@@ -524,7 +524,7 @@ TEST(VeAppPublicationTest, TakenTemporaryNamesAreNotUsed)
             EXPECT_EQ(run.status, 255);
             const std::vector<VeTestRecord> records = VeTestParseRecords(converter.Log());
             ASSERT_FALSE(records.empty());
-            EXPECT_EQ(records[0].number, 102);
+            EXPECT_EQ(records[0].number, 5230);
             EXPECT_EQ(records[0].errnoValue, EEXIST);
             EXPECT_EQ(VeTestReadFile(output), k_previous);
         }

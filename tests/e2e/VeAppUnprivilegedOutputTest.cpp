@@ -159,22 +159,20 @@ std::string OtherInput(const VeTestUnprivilegedConverter& user)
     return input;
 }
 
-// The one file that a copy which broke off keeps in `folder`: a hidden folder
-// that grants nothing to group and others, named after the output, holding the
-// file under the output's own name. "" (and the test failed) when there is
-// no such file alone.
-std::string KeptFile(const std::string& folder)
+// The one file that a copy which broke off keeps in `folder`: a hidden file
+// named after the output that grants no one more than `output` does. "" (and
+// the test failed) when there is no such file alone.
+std::string KeptFile(const std::string& folder, const std::string& output)
 {
     const std::vector<std::string> hidden = VeTestHiddenEntries(folder);
     EXPECT_EQ(hidden.size(), 1u) << folder;
     if (hidden.size() != 1) return "";
     EXPECT_TRUE(std::regex_match(hidden[0], std::regex(R"(\.out\.nc\.[A-Za-z0-9]{6})"))) << hidden[0];
-    const std::string privateFolder = folder + "/" + hidden[0];
-    const struct stat status = VeTestStatus(privateFolder, false);
-    EXPECT_TRUE(S_ISDIR(status.st_mode)) << privateFolder;
-    EXPECT_EQ(status.st_mode & 077, 0u) << privateFolder;
-    EXPECT_EQ(VeTestFolderEntries(privateFolder), std::vector<std::string>{"out.nc"});
-    return privateFolder + "/out.nc";
+    const std::string kept = folder + "/" + hidden[0];
+    const struct stat status = VeTestStatus(kept, false);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << kept;
+    EXPECT_EQ(status.st_mode & 0777 & ~VeTestStatus(output).st_mode, 0u) << kept;
+    return kept;
 }
 
 // The regular files below a folder, and the folders on the way to them.
@@ -390,7 +388,7 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
         // the record names, and which is the only one left, in its private folder.
         EXPECT_EQ(VeTestStatus(output).st_size, 1000);
         const std::string folder = c.folderMode == 01777 ? user.Dir().File("shared") : user.TemporaryFolder();
-        const std::string kept = KeptFile(folder);
+        const std::string kept = KeptFile(folder, output);
         ASSERT_NE(kept, "");
         EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + output + ", " + kept);
         EXPECT_EQ(VeTestMaskedDump(kept, false), ReferenceConversion().dump);
@@ -551,7 +549,8 @@ TEST(VeAppUnprivilegedOutputTest, FailedTemporaryFileNamesItsCauseAndItsPath)
         EXPECT_EQ(run.status, c.number == 106 ? 3 : 255);
         EXPECT_EQ(records[0].number, c.number);
         EXPECT_EQ(records[0].errnoValue, c.errnoValue);
-        const std::string named = c.exists ? ", temporary file " + folder + R"(/\.out\.nc\.[A-Za-z0-9]{6}/out\.nc)" : "";
+        // The staged file's folder, and its name where it has one.
+        const std::string named = c.exists ? ", temporary file " + folder + R"(/(\.out\.nc\.[A-Za-z0-9]{6})?)" : "";
         const std::string detail = c.number == 102 ? "Replace " + output + named
                                                    : "nc_enddef: No space left on device, " + output + named;
         EXPECT_TRUE(std::regex_match(records[0].textAndDetail, std::regex(std::regex_replace(
@@ -679,9 +678,9 @@ TEST(VeAppUnprivilegedOutputTest, TerminationJustBeforeTheLockCallEndsTheWait)
 }
 
 // The temporary file made in the temporary folder for a copy into an output
-// that everyone may write (0666) grants nothing to anyone else while it is
-// written, while it is copied into the output, and when it is kept after a copy
-// that broke off: mode 0600, in folders that grant group and others nothing.
+// that everyone may write (0666) has no name while it is written and while it
+// is copied into the output, and grants nothing to anyone else when it is kept
+// after a copy that broke off: mode 0600.
 TEST(VeAppUnprivilegedOutputTest, TemporaryFileInTheTemporaryFolderStaysPrivate)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
@@ -712,7 +711,7 @@ TEST(VeAppUnprivilegedOutputTest, TemporaryFileInTheTemporaryFolderStaysPrivate)
 
         std::vector<std::string> files, folders;
         FilesBelow(user.TemporaryFolder(), files, folders);
-        EXPECT_EQ(files.size(), 1u);
+        EXPECT_EQ(files.size(), c.held ? 0u : 1u);
         for (const std::string& file : files) EXPECT_EQ(VeTestStatus(file).st_mode & 07777, 0600u) << file;
         for (const std::string& folder : folders) EXPECT_EQ(VeTestStatus(folder).st_mode & 077, 0u) << folder;
         if (held != 0) {
@@ -720,7 +719,7 @@ TEST(VeAppUnprivilegedOutputTest, TemporaryFileInTheTemporaryFolderStaysPrivate)
             ExpectConverted(user, run.Result(), output);
             ExpectNoTemporaryFile(user, output);
         } else {
-            EXPECT_EQ(KeptFile(user.TemporaryFolder()), files.empty() ? "" : files[0]);
+            EXPECT_EQ(KeptFile(user.TemporaryFolder(), output), files.empty() ? "" : files[0]);
         }
     }
 }
@@ -744,7 +743,7 @@ TEST(VeAppUnprivilegedOutputTest, HangupDuringAFailingCopyComesAfterTheRecordOfT
         EXPECT_EQ(run.out.find("<status>"), std::string::npos) << run.out;
         EXPECT_EQ(VeTestStatus(output).st_size, 1000);
         const std::string folder = folderMode == 01777 ? user.Dir().File("shared") : user.TemporaryFolder();
-        const std::string kept = KeptFile(folder);
+        const std::string kept = KeptFile(folder, output);
         ASSERT_NE(kept, "");
         EXPECT_EQ(VeTestMaskedDump(kept, false), ReferenceConversion().dump);
         const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());

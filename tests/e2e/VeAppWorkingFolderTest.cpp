@@ -87,10 +87,9 @@ void WithoutProc()
 }
 
 // The user nobody, started in root's 0700 folder and given absolute paths,
-// converts into a new output and over its own output. Without /proc too, it
-// cannot reach its private folder: 102 with Errno 13 where the output is
-// opened, the output as it was and nothing left.
-TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConvertsWhereProcIs)
+// converts into a new output and over its own output, without /proc too (its
+// own folder, on a path that no other user may change), and nothing is left.
+TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConverts)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const bool proc : {true, false}) {
@@ -114,21 +113,11 @@ TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConvertsWhereProc
                     if (chdir(closed.c_str()) != 0) _exit(125);
                 });
             if (run.status == 99) GTEST_SKIP() << "no private mount namespace without /proc";
-            if (proc) {
-                EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
-                EXPECT_EQ(user.Converter().Log(), "");
-                EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
-                EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
-                EXPECT_EQ(VeTestStatus(output).st_uid, user.Uid());
-            } else {
-                EXPECT_EQ(run.status, 255) << run.err;
-                const std::vector<VeTestRecord> records = VeTestParseRecords(user.Converter().Log());
-                ASSERT_FALSE(records.empty()) << run.err;
-                EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 102) + "Replace " + output);
-                EXPECT_EQ(records[0].errnoValue, EACCES);
-                EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
-                EXPECT_EQ(VeTestReadFile(output), exists ? k_previous : "");
-            }
+            EXPECT_EQ(run.status, 0) << run.err << user.Converter().Log();
+            EXPECT_EQ(user.Converter().Log(), "");
+            EXPECT_EQ(VeTestReportValue(run.out, "status"), "ok");
+            EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
+            EXPECT_EQ(VeTestStatus(output).st_uid, user.Uid());
             EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("own")), std::vector<std::string>{});
             EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
             EXPECT_EQ(VeTestFolderEntries(closed), std::vector<std::string>{});

@@ -1,7 +1,13 @@
 // Fault injection for end-to-end runs, preloaded into the program (LD_PRELOAD).
 // The environment names the faults; each concerns the files whose real path
 // contains the text of VE_FAULT_PATH. The real path of a descriptor is the one
-// /proc/self/fd gives; a name "/proc/self/fd/N/rest" stands for the path of N
+// /proc/self/fd gives (a file made without a name, which /proc shows as
+// "FOLDER/#INODE (deleted)", is taken as a staged file named after
+// VE_FAULT_PATH's last component L: "FOLDER/L#INODE" when L starts with '.',
+// as the staged files' names do, "FOLDER/.staged/L" otherwise, so that "out.nc"
+// concerns the staged file of out.nc as the staged files' own names do, and
+// "shared/out.nc" the output alone); a name
+// "/proc/self/fd/N/rest" stands for the path of N
 // followed by "/rest", and a relative name for the path of the folder it is
 // given with (an *at() call's descriptor, or the working folder) and "/name".
 //   VE_FAULT_CLOSE_SIGNAL=n   raises signal n right after such a file, once
@@ -34,9 +40,11 @@
 //   VE_FAULT_CHMOD_ERRNO=n    fails chmod, fchmod and fchmodat of such a file
 //                             that is not a folder with errno n
 //   VE_FAULT_FOLDER_CHMOD_ERRNO=n  the same for such a folder
-//   VE_FAULT_OPEN_ERRNO=n     fails open, openat and the creation of a folder
-//   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) of such a path with errno n (only
-//                             the first k such calls, when that is set)
+//   VE_FAULT_OPEN_ERRNO=n     fails open, openat, the creation of a folder
+//   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) and of a link (link, linkat) at
+//                             such a path with errno n (only the first k such
+//                             calls, when that is set); a held file opened again
+//                             through /proc/self/fd is not a path of its own
 //   VE_FAULT_FLOCK_SIGNAL=n   raises signal n just before the first flock call
 //                             on such a file, once in the process: a signal that
 //                             arrives between a look for noted signals and the
@@ -140,6 +148,30 @@ void DecimalText(long number, char (&text)[24])
     text[count] = '\0';
 }
 
+// The path of a file made without a name, "FOLDER/#INODE (deleted)", as a
+// staged file's (see the head of this file).
+void NameUnnamedFile(char* path, size_t size)
+{
+    static const char k_deleted[] = " (deleted)";
+    const size_t length = std::strlen(path), suffix = sizeof k_deleted - 1;
+    char* slash = std::strrchr(path, '/');
+    const char* pattern = std::getenv("VE_FAULT_PATH");
+    if (pattern == nullptr || slash == nullptr || slash[1] != '#' || length < suffix ||
+        std::strcmp(path + length - suffix, k_deleted) != 0)
+        return;
+    path[length - suffix] = '\0';
+    char inode[32];
+    size_t inodeLength = 0;
+    Append(inode, sizeof inode, inodeLength, slash + 1);
+    const char* last = std::strrchr(pattern, '/');
+    last = last != nullptr ? last + 1 : pattern;
+    size_t kept = static_cast<size_t>(slash + 1 - path);
+    path[kept] = '\0';
+    if (last[0] != '.') Append(path, size, kept, ".staged/");
+    Append(path, size, kept, last);
+    if (last[0] == '.') Append(path, size, kept, inode);
+}
+
 // The path of an open descriptor into `path`; false when /proc does not tell it.
 bool DescriptorPath(int fd, char* path, size_t size)
 {
@@ -152,6 +184,7 @@ bool DescriptorPath(int fd, char* path, size_t size)
     const ssize_t read = readlink(link, path, size - 1);
     if (read <= 0) return false;
     path[read] = '\0';
+    NameUnnamedFile(path, size);
     return true;
 }
 
@@ -269,8 +302,9 @@ bool OpenFails(int folder, const char* name)
 {
     static int failed = 0;
     const bool counted = std::getenv("VE_FAULT_OPEN_COUNT") != nullptr;
+    static const char k_held[] = "/proc/self/fd/";
     if (Setting("VE_FAULT_OPEN_ERRNO") <= 0 || (counted && failed >= Setting("VE_FAULT_OPEN_COUNT")) ||
-        !ConcernsAt(folder, name))
+        (name != nullptr && std::strncmp(name, k_held, sizeof k_held - 1) == 0) || !ConcernsAt(folder, name))
         return false;
     ++failed;
     NoteFired("VE_FAULT_OPEN_ERRNO");
@@ -393,17 +427,21 @@ namespace
 {
 // True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file, or
 // VE_FAULT_FOLDER_CHMOD_ERRNO that of that folder; errno is then set.
-bool ChmodFails(int folder, const char* name, int flags)
+// VE_FAULT_CHMOD_ERRNO or VE_FAULT_FOLDER_CHMOD_ERRNO for a concerned file of that status.
+bool ChmodFailsFor(const struct stat& status)
 {
-    struct stat status;
-    if ((Setting("VE_FAULT_CHMOD_ERRNO") <= 0 && Setting("VE_FAULT_FOLDER_CHMOD_ERRNO") <= 0) ||
-        !ConcernsAt(folder, name) || fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
     const char* const setting = S_ISDIR(status.st_mode) ? "VE_FAULT_FOLDER_CHMOD_ERRNO" : "VE_FAULT_CHMOD_ERRNO";
     if (Setting(setting) <= 0) return false;
     NoteFired(setting);
     errno = Setting(setting);
     return true;
+}
+
+bool ChmodFails(int folder, const char* name, int flags)
+{
+    struct stat status;
+    return ConcernsAt(folder, name) && fstatat(folder, name, &status, flags & AT_SYMLINK_NOFOLLOW) == 0 &&
+           ChmodFailsFor(status);
 }
 }
 
@@ -416,8 +454,8 @@ extern "C" int chmod(const char* path, mode_t mode)
 extern "C" int fchmod(int fd, mode_t mode)
 {
     static const auto next = Next<int (*)(int, mode_t)>("fchmod");
-    char path[PATH_MAX];
-    return DescriptorPath(fd, path, sizeof path) && ChmodFails(AT_FDCWD, path, 0) ? -1 : next(fd, mode);
+    struct stat status;
+    return ConcernsDescriptor(fd) && fstat(fd, &status) == 0 && ChmodFailsFor(status) ? -1 : next(fd, mode);
 }
 
 extern "C" int fchmodat(int folder, const char* name, mode_t mode, int flags)
@@ -505,6 +543,18 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode)
 {
     static const auto next = Next<int (*)(int, const char*, mode_t)>("mkdirat");
     return OpenFails(folder, path) ? -1 : AfterFolderMade(folder, path, next(folder, path, mode));
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto next = Next<int (*)(const char*, const char*)>("link");
+    return OpenFails(AT_FDCWD, to) ? -1 : next(from, to);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return OpenFails(toFolder, to) ? -1 : next(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int rename(const char* from, const char* to)

@@ -5,7 +5,6 @@
 #include "VeAppBuildId.h"
 #include "VeAppMedatlasOceanSiteTimeSeriesConverter.h"
 #include "VeDfaNetCdfFile.h"
-#include "VeDfaStagedFile.h"
 #include "VeStcCatManager.h"
 #include "VeStcError.h"
 #include "VeStcFileConf.h"
@@ -97,9 +96,6 @@ int main(int argc, char** argv)
             std::exit(0);
         }
         VeTime::SetReferenceZoneUtc();
-        // Held before anything changes the working folder: a netCDF call made
-        // in a private folder goes back to it without a new descriptor.
-        VeDfaStagedFile::HoldWorkingFolder();
         if (configuration.IsBad()) {
             VeStcError::Print("[VeAppMedatlasOceanSiteTimeSeriesConverterMain 1.1 128] Can't access configuration file\n");
             throw VeStc_e_Error(-1);

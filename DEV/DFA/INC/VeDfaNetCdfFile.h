@@ -200,8 +200,8 @@ protected:
     // file gets what a file the user created there gets. An existing file that
     // the process may not write is refused. An existing file that the folder
     // does not let the run replace gets the finished file's bytes by a copy at
-    // Close instead, from a private folder in the temporary folder when none
-    // may be made beside it; copies into one output take turns under its
+    // Close instead, from a file in the temporary folder when none may be
+    // made beside it; copies into one output take turns under its
     // exclusive lock, waited for a bounded time (see VeDfaStagedFile).
     void OpenStaged(const std::string& path);
     // The value the library fills the variable's unwritten cells with (its
@@ -220,13 +220,13 @@ private:
     // in the temporary folder when that file must receive it by a copy); sets
     // staged.
     void Stage(const std::string& path);
-    // Creates the temporary file of `file` in a fresh private folder, drawn
-    // again while the names drawn are taken; 1 on success, 0 (errno set) otherwise.
+    // Creates the staged file of `file` and the library's file in it; 1 on
+    // success, 0 (errno set) otherwise.
     int CreateTemporary(VeDfaStagedFile& file);
-    // The library's close of the open file, given the path of a staged file's
-    // creation (a close before the file's first definition is complete may
-    // remove it by that path).
+    // The library's close of the open file.
     int CloseLibrary();
+    // The library's abort of a staged file, which is then removed; errno is kept.
+    void AbortLibrary() const;
     // 1 when the library opened or created the file, 0 otherwise.
     int OpenLibrary(const std::string& path, const std::string& mode);
     // Closes the file; a staged file is published when `publish` is 1 and

@@ -1,17 +1,20 @@
 // @(#) VELMORAN VeDfaTools.h 1.3 08/10/24
 //
-// Helpers of the data file access for temporary files (see VeDfaStagedFile):
-// names, the registry of temporary files that are removed when the process
-// exits (a run ended by exit status 255 or 3) or is hung up, the hold on SIGHUP
-// while an output is emptied and filled again, and the bounded wait for the
-// lock that copies into one output take in turn.
+// Helpers of the data file access for staged files (see VeDfaStagedFile):
+// names, the registry of the names that staged files take in folders, which
+// are removed when the process exits (a run ended by exit status 255 or 3) or
+// is hung up, the hold on SIGHUP while an output is emptied and filled again,
+// and the bounded wait for the lock that copies into one output take in turn.
 //
-// The registry holds each temporary file by descriptors: the folder that holds
-// its private folder, the private folder, and their names, so that its removal
-// goes through no path that another user may change. SIGHUP removes the
-// registered files when the process inherited that signal's default action
-// (the handler then ends the process with the default action; an inherited
-// ignore or handler is left as it is).
+// The registry holds each name by the descriptor of its folder and the
+// identity (device and inode) of the file it was given to, so that its removal
+// goes through no path that another user may change, and removes a name only
+// while it still holds that file. Before the name goes, the descriptors of the
+// file are closed: a FUSE file system keeps a file removed while open under a
+// name of its own in the folder. SIGHUP removes the registered names when the
+// process inherited that signal's default action (the handler, which every
+// other signal waits for, then ends the process with the default action; an
+// inherited ignore or handler is left as it is).
 #ifndef VEDFATOOLS_H
 #define VEDFATOOLS_H
 
@@ -22,32 +25,30 @@
 // The temporary folder, ending with '/': $TMPDIR, or /tmp when it is unset or empty.
 std::string VeDfaTools_TemporaryFolder();
 
-// A fresh name for the private folder of a temporary file of the file `name`:
-// "." + the first bytes of `name` + "." + six random letters or digits.
+// A fresh name for a staged file of the file `name`: "." + the first bytes of
+// `name` + "." + six random letters or digits.
 std::string VeDfaTools_TemporaryName(const std::string& name);
 
-// Registers the temporary file `fileName` of the private folder `folderName`
-// of the folder open at `parent`, before the private folder is made: a slot,
-// or -1 (errno EMFILE when too many are registered, ENAMETOOLONG when a name
-// does not fit the registry's storage). `parent` stays open while registered.
-int VeDfaTools_RegisterTemporaryFile(int parent, const std::string& folderName, const std::string& fileName);
+// Gives the file a name in the folder open at `parent` by `make`, which
+// returns the run's descriptor of the file that then stands under `name` (a
+// file it created there, or the file it linked there), or -1 (errno set);
+// SIGHUP waits meanwhile, so that a hangup finds the name registered or not
+// made. That descriptor is closed before the name is removed. A slot, or -1
+// (errno set; EMFILE when too many are registered, ENAMETOOLONG when the name
+// does not fit the registry). `parent` stays open while registered.
+int VeDfaTools_RegisterStagedName(int parent, const std::string& name, const std::function<int()>& make);
 
-// Notes the private folder of the slot, open at `folder` (kept open while registered).
-void VeDfaTools_SetTemporaryFolder(int slot, int folder);
+// Notes the descriptor `fd` through which the netCDF library writes the slot's
+// file, closed before the name is removed while it still holds that file; -1
+// once the library closed it.
+void VeDfaTools_SetLibraryDescriptor(int slot, int fd);
 
-// Forgets a slot: its file and folder are no longer removed at exit.
-void VeDfaTools_UnregisterTemporaryFile(int slot);
+// Forgets a slot: its name stays (published, or kept on purpose).
+void VeDfaTools_UnregisterStagedName(int slot);
 
-// Removes the slot's file and private folder (a folder that no longer stands
-// under its name, renamed away by someone, is left where it is), and forgets
-// the slot; errno is left as it was.
-void VeDfaTools_RemoveTemporaryFile(int slot);
-
-// Makes a probe file (VeStcNamedFile::Probe) under a fresh name for the file
-// `name` in the folder open at `folder`, with SIGHUP blocked meanwhile so that
-// a hangup never leaves it, and gives its status: 1, or 0 (errno set; EEXIST
-// when the name drawn is taken).
-int VeDfaTools_Probe(int folder, const std::string& name, struct stat& status);
+// Closes the slot's descriptors, removes its name while it holds the file it
+// was given to, and forgets the slot; errno is left as it was.
+void VeDfaTools_RemoveStagedName(int slot);
 
 // Holds SIGHUP until VeDfaTools_ReleaseHangup (a held one then takes effect).
 void VeDfaTools_HoldHangup();

@@ -126,6 +126,7 @@ int VeDfaNetCdfFile::CheckOutput(const std::string& path)
     const VeDfaStagedFile_e_check result = file->CheckOutput(path);
     if (result == VeDfaStagedFile_k_outputNotRegular) return 0;
     if (result == VeDfaStagedFile_k_outputRefused) k_unit.RaiseFailedCall(__LINE__, 102, VeDfa_k_replace + " " + path);
+    if (result == VeDfaStagedFile_k_outputNeedsProc) k_unit.Raise(__LINE__, 5236, path);
     checked = std::move(file);
     checkedPath = path;
     return 1;
@@ -153,40 +154,20 @@ void VeDfaNetCdfFile::Stage(const std::string& path)
 
 int VeDfaNetCdfFile::CreateTemporary(VeDfaStagedFile& file)
 {
-    // Another name is drawn while the name drawn is taken; the attempts are few
-    // unless something fills the folder with such names on purpose.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const VeDfaStagedFile_e_folder made = file.MakeFolder();
-        if (file.IsElsewhere()) temporaryNote = ", temporary file " + file.TemporaryPath();
-        if (made == VeDfaStagedFile_k_nameTaken) continue;
-        if (made == VeDfaStagedFile_k_folderFailed) return 0;
-        // The library creates the file with O_EXCL in the run's private
-        // folder, by its bare name, the working folder changed to that folder
-        // for the call (or by that folder's path in /proc, where the working
-        // folder is not held): it never sees a path that another user could
-        // change.
-        int status = NC_NOERR;
-        {
-            const VeDfaStagedFile::InFolder inside(file);
-            status = inside.Entered() ? Library(nc_create, file.LibraryPath().c_str(), NC_NOCLOBBER, &handle) : errno;
-        }
-        if (status == NC_NOERR && file.TakeCreated()) return 1;
-        if (status == NC_NOERR) {
-            // Removed by the path it was created with, on the route it was
-            // created by: inside the private folder.
-            const VeStcKeepErrno keep;
-            const VeDfaStagedFile::InFolder inside(file);
-            if (inside.Entered()) Library(nc_abort, handle);
-        } else {
-            SetErrnoOf(status);
-        }
-        handle = -1;
-        // The library may have created the file before it failed (a disk with
-        // no room for its first bytes): it is this run's, and removed.
-        file.Discard();
-        return 0;
+    const int created = file.Create();
+    if (file.IsElsewhere()) temporaryNote = ", temporary file " + file.TemporaryPath();
+    if (!created) return 0;
+    // The library opens the file the run holds through its descriptor's path
+    // in /proc (truncating what is still empty): it never sees a name that
+    // another user could change.
+    const int status = Library(nc_create, file.LibraryPath().c_str(), NC_CLOBBER, &handle);
+    if (status == NC_NOERR) {
+        file.NoteLibraryFile();
+        return 1;
     }
-    errno = EEXIST;
+    handle = -1;
+    SetErrnoOf(status);
+    file.Discard();
     return 0;
 }
 
@@ -229,11 +210,18 @@ void VeDfaNetCdfFile::Release(int publish)
 
 int VeDfaNetCdfFile::CloseLibrary()
 {
-    if (!staged) return Library(nc_close, handle);
-    const VeDfaStagedFile::InFolder inside(*staged);
-    // Where the private folder cannot be reached, the close fails with the
-    // cause rather than be made by a path that could name another file.
-    return inside.Entered() ? Library(nc_close, handle) : errno;
+    const int status = Library(nc_close, handle);
+    if (status == NC_NOERR && staged) staged->LibraryClosed();
+    return status;
+}
+
+void VeDfaNetCdfFile::AbortLibrary() const
+{
+    // The abort closes the library's descriptor of the staged file; where it
+    // fails, the staged file's removal closes it.
+    if (!staged || handle < 0 || g_libraryAbandoned) return;
+    const VeStcKeepErrno keep;
+    if (nc_abort(handle) == NC_NOERR) staged->LibraryClosed();
 }
 
 void VeDfaNetCdfFile::Publish(VeDfaStagedFile& file)
@@ -245,10 +233,12 @@ void VeDfaNetCdfFile::Publish(VeDfaStagedFile& file)
     VeStcSignal::DeliverPendingThenHold();
     const VeDfaStagedFile_e_publication published = file.Publish();
     if (published == VeDfaStagedFile_k_published) return;
-    if (published == VeDfaStagedFile_k_publishedInPart) {
-        // A copy broken off midway keeps the temporary file, the only whole
-        // copy: a hang-up waits until the record names it.
-        k_unit.SendFailedCall(__LINE__, 5234, target + ", " + file.TemporaryPath());
+    if (published == VeDfaStagedFile_k_replaced) k_unit.RaiseFailedCall(__LINE__, 102, VeDfa_k_replace + " " + target);
+    if (published == VeDfaStagedFile_k_publishedInPart || published == VeDfaStagedFile_k_publishedUnsynced) {
+        // A copy that failed keeps the staged file, the only sure copy: a
+        // hang-up waits until the record names it.
+        const int cut = published == VeDfaStagedFile_k_publishedInPart;
+        k_unit.SendFailedCall(__LINE__, cut ? 5234 : 5237, target + ", " + file.TemporaryPath());
         file.ReleaseHangup();
         throw VeStc_e_Error(-1);
     }
@@ -288,6 +278,7 @@ void VeDfaNetCdfFile::Fail(const char* routine, int status) const
     failed = 1;
     EndAsNotedSignal();
     const std::string message = nc_strerror(status);
+    AbortLibrary();
     VeStcError::Print(std::string(routine) + ": ncid " + std::to_string(handle) + ": " + message + "\n");
     // The record and the report's end may fail in turn: the status stays 3.
     try {

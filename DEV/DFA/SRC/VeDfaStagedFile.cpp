@@ -1,31 +1,26 @@
-// @(#) VELMORAN VeDfaStagedFile.cpp 1.1 08/10/24
+// @(#) VELMORAN VeDfaStagedFile.cpp 1.2 08/10/24
 #include "VeDfaStagedFile.h"
 
 #include "VeDfaTools.h"
 #include "VeStcError.h"
-#include "VeStcReport.h"
 #include "VeStcTools.h"
 
 #include <acl/libacl.h>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <fcntl.h>
 #include <sys/acl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-[[maybe_unused]] static const char* const VeDfaStagedFile_sccsId = "@(#) VELMORAN VeDfaStagedFile.cpp 1.1 08/10/24";
-
-static const VeStcUnit k_unit(6, "VeDfaStagedFile 1.1");
+[[maybe_unused]] static const char* const VeDfaStagedFile_sccsId = "@(#) VELMORAN VeDfaStagedFile.cpp 1.2 08/10/24";
 
 namespace
 {
-// The working folder, held from start-up (see HoldWorkingFolder); -1 where it
-// could not be held, with the cause in g_workingFolderErrno.
-int g_workingFolder = -1;
-int g_workingFolderErrno = 0;
-int g_workingFolderTried = 0;
+// The owner's read and write bits, which the library needs to open the file again through /proc.
+const mode_t k_ownerReadWrite = S_IRUSR | S_IWUSR;
 
 // Copies every byte of `in`, from its start, to `out`; false (errno set) when a read or a write fails.
 bool CopyBytes(int in, int out, std::vector<char>& buffer)
@@ -38,26 +33,42 @@ bool CopyBytes(int in, int out, std::vector<char>& buffer)
         offset += got;
     }
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// 1 when `fd` holds the file of status `held`.
+bool Holds(int fd, const struct stat& held)
+{
+    struct stat status;
+    return fd >= 0 && fstat(fd, &status) == 0 && SameFile(status, held);
 }
 
-VeDfaStagedFile::InFolder::InFolder(VeDfaStagedFile& staged) : file(staged), entered(staged.EnterFolder()) {}
+// A change of mode that the file system refuses or ignores (it grants what it
+// shows whatever is asked) is no failure.
+bool ModeChanged(int result) { return result == 0 || errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP; }
 
-VeDfaStagedFile::InFolder::~InFolder()
+// 1 when no user but the process's and root may add, remove or rename names
+// in the folder of that status: its owner is one of them, and it grants no
+// one else writing (an ACL's entries show in its mask, the group bits), or
+// it is sticky.
+bool ClosedToOthers(const struct stat& folder)
 {
-    if (entered) file.LeaveFolder();
+    if (!S_ISDIR(folder.st_mode) || (folder.st_uid != geteuid() && folder.st_uid != 0)) return false;
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0;
 }
 
-void VeDfaStagedFile::HoldWorkingFolder()
+// The umask of the process, read without changing it for longer than the read.
+mode_t CurrentUmask()
 {
-    if (g_workingFolderTried) return;
-    g_workingFolderTried = 1;
-    g_workingFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    g_workingFolderErrno = g_workingFolder < 0 ? errno : 0;
+    const mode_t mask = umask(077);
+    umask(mask);
+    return mask;
+}
 }
 
 VeDfaStagedFile::VeDfaStagedFile()
-    : outputFd(-1), parent(-1), ownParent(0), folder(-1), file(-1), slot(-1), elsewhere(0), createdMode(0600),
-      route(k_routeUnchosen), folderEntered(1), modesKept(1)
+    : outputFd(-1), parent(-1), ownParent(0), file(-1), library(-1), slot(-1), elsewhere(0), procUsable(0),
+      createdMode(0600), modeRaised(0), modeBefore(0), deadline(0)
 {
 }
 
@@ -82,10 +93,13 @@ VeDfaStagedFile_e_check VeDfaStagedFile::CheckOutput(const std::string& path)
     }
     outputFd = output.TakeLocated();
     if (HoldsNotRegular(path)) return VeDfaStagedFile_k_outputNotRegular;
-    if (outputFd >= 0 && faccessat(outputFd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0)
-        return VeDfaStagedFile_k_outputRefused;
     parent = output.Folder();
     parentPath = output.FolderPath();
+    struct stat held, shown;
+    procUsable = fstat(parent, &held) == 0 &&
+                 stat(VeStcNamedFile::ProcPath(parent).c_str(), &shown) == 0 && SameFile(held, shown);
+    if (outputFd >= 0 && !MayWriteOutput()) return VeDfaStagedFile_k_outputRefused;
+    if (!procUsable && !FolderClosedToOthers()) return VeDfaStagedFile_k_outputNeedsProc;
     return VeDfaStagedFile_k_outputChecked;
 }
 
@@ -100,17 +114,62 @@ int VeDfaStagedFile::HoldsNotRegular(const std::string& path) const
     return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+int VeDfaStagedFile::MayWriteOutput() const
+{
+    if (faccessat(outputFd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return 1;
+    // The C library asks this of a system call that kernels before 5.8 lack,
+    // and that some container profiles refuse: the question is then asked of
+    // the file held, through /proc, or of its name where /proc is missing.
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return 0;
+    if (procUsable) return access(VeStcNamedFile::ProcPath(outputFd).c_str(), W_OK) == 0;
+    return faccessat(output.Folder(), output.Name().c_str(), W_OK, 0) == 0;
+}
+
+int VeDfaStagedFile::FolderClosedToOthers()
+{
+    // The folder's path, as the library will take it, is walked from the root
+    // one folder at a time, following no link: each folder on it must be
+    // closed to others, and the last one must be the folder held.
+    std::string absolute = parentPath;
+    if (absolute.empty() || absolute[0] != '/') {
+        std::vector<char> working(PATH_MAX);
+        if (getcwd(working.data(), working.size()) == nullptr) return 0;
+        absolute = std::string(working.data()) + "/" + absolute;
+    }
+    int walked = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat status;
+    bool closed = walked >= 0 && fstat(walked, &status) == 0 && ClosedToOthers(status);
+    for (std::string::size_type start = 0; closed && start < absolute.size();) {
+        std::string::size_type end = absolute.find('/', start);
+        if (end == std::string::npos) end = absolute.size();
+        const std::string component = absolute.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".") continue;
+        const int next = openat(walked, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        VeStcNamedFile::Close(walked);
+        walked = next;
+        closed = walked >= 0 && fstat(walked, &status) == 0 && ClosedToOthers(status);
+    }
+    struct stat held;
+    closed = closed && fstat(parent, &held) == 0 && SameFile(status, held);
+    VeStcNamedFile::Close(walked);
+    if (!closed) {
+        errno = EACCES;
+        return 0;
+    }
+    closedPath = absolute.back() == '/' ? absolute : absolute + "/";
+    return 1;
+}
+
 int VeDfaStagedFile::IsOutput(const std::string& path) const
 {
     struct stat held, named;
-    return outputFd >= 0 && fstat(outputFd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    return outputFd >= 0 && fstat(outputFd, &held) == 0 && stat(path.c_str(), &named) == 0 && SameFile(held, named);
 }
 
 int VeDfaStagedFile::MustStageElsewhere(int creationErrno) const
 {
-    // A private folder that could not be entered says nothing of the output's folder.
-    if (outputFd < 0 || !folderEntered) return 0;
+    if (outputFd < 0) return 0;
     return creationErrno == EACCES || creationErrno == EPERM || creationErrno == EROFS ? 1 : 0;
 }
 
@@ -123,221 +182,140 @@ void VeDfaStagedFile::UseTemporaryFolder()
     elsewhere = 1;
 }
 
-VeDfaStagedFile_e_folder VeDfaStagedFile::MakeFolder()
+int VeDfaStagedFile::Create()
 {
-    folderName = VeDfaTools_TemporaryName(output.Name());
     if (parent < 0) {
         parent = open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (parent < 0) return VeDfaStagedFile_k_folderFailed;
+        if (parent < 0) return 0;
+        if (!procUsable && !FolderClosedToOthers()) return 0;
     }
-    // Registered first: a SIGHUP right after the folder is made finds it.
-    slot = VeDfaTools_RegisterTemporaryFile(parent, folderName, output.Name());
-    if (slot < 0) return VeDfaStagedFile_k_folderFailed;
-    // Made with the owner's rights whatever the umask (0277 would leave a
-    // folder the run cannot write); the umask is put back at once.
-    const mode_t umaskBefore = umask(077);
-    const int made = mkdirat(parent, folderName.c_str(), 0700);
-    umask(umaskBefore);
-    if (made != 0) {
-        // EEXIST: another file's name, not to be removed.
-        const VeStcKeepErrno keep;
-        VeDfaTools_UnregisterTemporaryFile(slot);
-        slot = -1;
-        return errno == EEXIST ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
+    // A new output gets what a file created there gets; the file of a replaced
+    // output grants nothing to others until the hand-over. A file without a
+    // name is made as a new one would be, to learn what that is, and closed to
+    // others before anything is written.
+    const mode_t mask = CurrentUmask();
+    if (procUsable) {
+        file = openat(parent, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (file < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return 0;
     }
-    const VeDfaStagedFile_e_folder taken = TakeFolder();
-    // Someone put another folder, or a link, under the name meanwhile (the
-    // run's own was moved away by them and stays where they put it), or the
-    // folder could not be judged (the probe's name was taken): it is left.
-    if (taken == VeDfaStagedFile_k_nameTaken) ForgetFolder();
-    if (taken == VeDfaStagedFile_k_folderFailed) RemoveFolder();
-    return taken;
-}
-
-VeDfaStagedFile_e_folder VeDfaStagedFile::TakeFolder()
-{
-    // Held by O_PATH, which asks for no right on the folder.
-    folder = openat(parent, folderName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        const bool replaced = errno == ENOTDIR || errno == ELOOP || errno == ENOENT;
-        return replaced ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
-    }
-    struct stat status, probe;
-    if (fstat(folder, &status) != 0) {
-        ForgetFolder();   // not known to be the run's: never removed
-        return VeDfaStagedFile_k_folderFailed;
-    }
-    // A folder that looks private is judged as one where the file system keeps
-    // owners and modes: a probe there would show the same.
-    const int looksPrivate = status.st_uid == geteuid() && (status.st_mode & 077) == 0;
-    modesKept = looksPrivate;
-    if (!looksPrivate) {
-        const VeDfaStagedFile_e_folder judged = JudgeByProbe(status, probe);
-        if (judged == VeDfaStagedFile_k_folderFailed) ForgetFolder();
-        if (judged != VeDfaStagedFile_k_folderMade) return judged;
-    }
-    // Registered by its descriptor: from now on its removal checks it is this one.
-    VeDfaTools_SetTemporaryFolder(slot, folder);
-    // Read through the held descriptor, never by the name again.
-    int entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if ((status.st_mode & S_IRWXU) != S_IRWXU && !AddOwnerRights(status.st_mode, entries)) {
-        VeStcNamedFile::Close(entries);
-        return VeDfaStagedFile_k_folderFailed;
-    }
-    if (entries < 0) return VeDfaStagedFile_k_folderFailed;
-    const VeStcNamedFile::e_ownFolder own =
-        VeStcNamedFile::CheckOwnEmptyFolder(entries, parent, looksPrivate ? nullptr : &probe);
-    if (own == VeStcNamedFile::k_ownEmptyFolder) return VeDfaStagedFile_k_folderMade;
-    return own == VeStcNamedFile::k_otherFolder ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
-}
-
-VeDfaStagedFile_e_folder VeDfaStagedFile::JudgeByProbe(const struct stat& status, struct stat& probe) const
-{
-    if (!VeDfaTools_Probe(parent, output.Name(), probe))
-        return errno == EEXIST ? VeDfaStagedFile_k_nameTaken : VeDfaStagedFile_k_folderFailed;
-    // Where the file system keeps owners and modes, the folder is another's.
-    // Where it keeps none, no folder there can be private: the one the run
-    // made shows the run's user or the owner the file system shows for all.
-    if (VeStcNamedFile::KeepsOwners(probe)) return VeDfaStagedFile_k_nameTaken;
-    return status.st_uid == geteuid() || status.st_uid == probe.st_uid ? VeDfaStagedFile_k_folderMade
-                                                                       : VeDfaStagedFile_k_nameTaken;
-}
-
-int VeDfaStagedFile::AddOwnerRights(mode_t mode, int& entries) const
-{
-    // A default ACL of the output's folder may have taken some of the owner's
-    // rights: only those are added back. A change of mode by a user outside
-    // the folder's group clears its set-group-ID bit (the system's rule).
-    const mode_t wanted = (mode & 07777) | S_IRWXU;
-    if (entries >= 0) return ModeChanged(fchmod(entries, wanted));
-    // Without the right to open it, the folder is reached through its held
-    // descriptor's entry in /proc, never by its name again.
-    if (errno != EACCES) return 0;
-    if (!ModeChanged(chmod(ProcPath().c_str(), wanted))) {
-        if (errno == ENOENT) errno = EACCES;   // no /proc: the folder's own refusal is the cause
-        return 0;
-    }
-    entries = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return entries >= 0;
-}
-
-int VeDfaStagedFile::ModeChanged(int result) const
-{
-    // A file system that keeps no modes ignores a change, or refuses it: its
-    // files grant what it shows whatever is asked.
-    return result == 0 || (!modesKept && errno == EPERM);
-}
-
-void VeDfaStagedFile::ForgetFolder()
-{
-    VeDfaTools_UnregisterTemporaryFile(slot);
-    slot = -1;
-    VeStcNamedFile::Close(folder);
-}
-
-void VeDfaStagedFile::RemoveFolder()
-{
-    // Held: removed only while it is the one held. Made, never held: removed
-    // by its name only when it is an empty folder.
-    VeDfaTools_RemoveTemporaryFile(slot);
-    slot = -1;
-    VeStcNamedFile::Close(folder);
-}
-
-int VeDfaStagedFile::ChooseRoute()
-{
-    HoldWorkingFolder();   // held since start-up; held now, before any change, by a process that did not
-    if (g_workingFolder >= 0) {
-        route = k_routeWorkingFolder;
-        return 1;
-    }
-    // A working folder that could not be held cannot be gone back to: the
-    // library reaches the private folder through its held descriptor's entry
-    // in /proc instead, where /proc is mounted, and the working folder stays.
     struct stat status;
-    route = fstatat(AT_FDCWD, ProcPath().c_str(), &status, 0) == 0 ? k_routeProc : k_routeNone;
-    if (route == k_routeProc) return 1;
-    errno = g_workingFolderErrno;
-    return 0;
-}
-
-int VeDfaStagedFile::EnterFolder()
-{
-    // The creation, an abort and a close of one file take one route: a file
-    // created by its bare name inside the private folder is never removed or
-    // closed by that name anywhere else.
-    folderEntered = 0;
-    if (route == k_routeUnchosen && !ChooseRoute()) return 0;
-    if (route == k_routeNone) {
-        errno = g_workingFolderErrno;
+    if (file >= 0 && fstat(file, &status) == 0) {
+        createdMode = status.st_mode & 0777;
+        if (outputFd >= 0 && !ModeChanged(fchmod(file, 0600))) {
+            Discard();
+            return 0;
+        }
+    } else if (file >= 0) {
+        Discard();
+        return 0;
+    } else {
+        // Where files cannot be made without a name, or /proc is missing.
+        createdMode = 0666 & ~mask;
+        if (!CreateNamed(outputFd < 0 ? 0666 : 0600)) return 0;
+    }
+    libraryPath = procUsable ? VeStcNamedFile::ProcPath(file) : closedPath + temporaryName;
+    // The library opens the file again, which needs the owner's read and write
+    // bits that an unusual umask takes away; the mode is given back after it.
+    if (fstat(file, &status) != 0) {
+        Discard();
         return 0;
     }
-    if (route == k_routeWorkingFolder && fchdir(folder) != 0) return 0;
-    folderEntered = 1;
+    if ((status.st_mode & k_ownerReadWrite) != k_ownerReadWrite) {
+        modeRaised = fchmod(file, (status.st_mode & 07777) | k_ownerReadWrite) == 0;
+        modeBefore = status.st_mode & 07777;
+        if (!modeRaised && !ModeChanged(-1)) {
+            Discard();
+            return 0;
+        }
+    }
     return 1;
 }
 
-void VeDfaStagedFile::LeaveFolder()
+int VeDfaStagedFile::CreateNamed(mode_t mode)
 {
-    if (route != k_routeWorkingFolder || fchdir(g_workingFolder) == 0) return;
-    // Still in the private folder, which is removed at the run's end: the names
-    // the run opens relative to the working folder would be looked for there.
-    // The run ends here, its record composed from what start-up opened.
-    try {
-        k_unit.SendFailedCall(__LINE__, 5235, TemporaryPath());
-        VeStc_g_report.EndAsFailed();   // as the converter's handler would end it
-    } catch (...) {
+    // Another name is drawn while the name drawn is taken; the attempts are few
+    // unless something fills the folder with such names on purpose.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = VeDfaTools_TemporaryName(output.Name());
+        slot = VeDfaTools_RegisterStagedName(parent, name, [&] {
+            file = openat(parent, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+            return file;
+        });
+        if (slot >= 0) {
+            temporaryName = name;
+            return 1;
+        }
+        VeStcNamedFile::Close(file);
+        if (errno != EEXIST) return 0;
     }
-    std::exit(255);
+    errno = EEXIST;
+    return 0;
 }
 
-std::string VeDfaStagedFile::ProcPath() const { return VeStcNamedFile::ProcPath(folder); }
-
-std::string VeDfaStagedFile::LibraryPath() const
+int VeDfaStagedFile::LinkFreshName(int registered)
 {
-    return route == k_routeProc ? ProcPath() + "/" + output.Name() : output.Name();
+    // A file made without a name can be linked once only: the name it takes
+    // first stays its name until it is published or removed.
+    const std::string path = VeStcNamedFile::ProcPath(file);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = VeDfaTools_TemporaryName(output.Name());
+        const auto link = [&] { return linkat(AT_FDCWD, path.c_str(), parent, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? file : -1; };
+        const int linked = registered ? VeDfaTools_RegisterStagedName(parent, name, link) : link();
+        if (linked >= 0) {
+            temporaryName = name;
+            if (registered) slot = linked;
+            return 1;
+        }
+        if (errno != EEXIST) return 0;
+    }
+    errno = EEXIST;
+    return 0;
 }
 
-std::string VeDfaStagedFile::TemporaryPath() const { return parentPath + folderName + "/" + output.Name(); }
-
-int VeDfaStagedFile::TakeCreated()
+void VeDfaStagedFile::NoteLibraryFile()
 {
-    const char* const name = output.Name().c_str();
-    struct stat status;
-    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    createdMode = status.st_mode & 07777;
-    // A new output is put in place as it was created, held by O_PATH: the
-    // library creates the file with the umask's bits, which may not let its
-    // owner read it (0200 at umask 0577).
-    if (outputFd < 0) {
-        file = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        return file >= 0;
+    // The library opened the file as the lowest descriptor free: the first one
+    // that holds the file, other than the run's own, is the library's.
+    struct stat held;
+    if (fstat(file, &held) != 0) return;
+    struct rlimit limit = {};
+    const rlim_t last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? limit.rlim_cur : 65536;
+    for (int fd = 0; static_cast<rlim_t>(fd) < last; ++fd) {
+        if (fd == file || !Holds(fd, held)) continue;
+        library = fd;
+        VeDfaTools_SetLibraryDescriptor(slot, fd);
+        return;
     }
-    // The temporary file of a replaced output grants nothing to anyone until
-    // it takes over that output's attributes: it may grant less than a file
-    // created there would. It is read for a copy. Only the run may change the
-    // names of its private folder: the name is safe here.
-    if (!ModeChanged(fchmodat(folder, name, 0600, 0))) return 0;
-    file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    return file >= 0;
+}
+
+void VeDfaStagedFile::LibraryClosed()
+{
+    library = -1;
+    VeDfaTools_SetLibraryDescriptor(slot, -1);
 }
 
 void VeDfaStagedFile::Discard()
 {
-    // The file is closed before it is removed: a FUSE file system keeps a file
-    // removed while open under another name in its folder until its close,
-    // and the folder could not be removed.
-    VeStcNamedFile::Close(file);
-    if (slot >= 0) VeDfaTools_RemoveTemporaryFile(slot);
+    // The library's descriptor is closed where it is still open (an abort that
+    // failed, a library left in an unknown state), then the run's own, then
+    // the name goes: a FUSE file system keeps a file removed while open under
+    // another name in the folder.
+    const VeStcKeepErrno keep;
+    struct stat held;
+    if (library >= 0 && fstat(file, &held) == 0 && Holds(library, held)) close(library);
+    library = -1;
+    if (slot >= 0) {
+        VeDfaTools_RemoveStagedName(slot);
+        file = -1;   // closed with its name
+    }
     slot = -1;
-    // The registry no longer refers to the folder's descriptor (unregistered first).
-    VeStcNamedFile::Close(folder);
+    VeStcNamedFile::Close(file);
+    temporaryName.clear();
 }
 
 void VeDfaStagedFile::CloseAll()
 {
     VeStcNamedFile::Close(file);
-    VeStcNamedFile::Close(folder);
     VeStcNamedFile::Close(outputFd);
     if (ownParent) VeStcNamedFile::Close(parent);
     parent = -1;
@@ -347,17 +325,25 @@ void VeDfaStagedFile::CloseAll()
 int VeDfaStagedFile::Prepare()
 {
     if (elsewhere) return LockOutput(1);
-    if (outputFd < 0) return 1;
-    // The replaced output's ACL is read through a descriptor open for reading
-    // (none is read through O_PATH). A lease's holder is waited for as a lock's
-    // is; an output that cannot be read hands over its permission bits alone.
-    if (!OpenOutput(1, O_RDONLY, 0, 1, VeDfaTools_LockDeadline()) && errno == EAGAIN) return 0;
+    if (outputFd < 0) {
+        RestoreMode();
+        return 1;
+    }
     HandOver();
     return 1;
 }
 
-int VeDfaStagedFile::OpenOutput(int held, int flags, int options, int interruptible, double deadline)
+void VeDfaStagedFile::RestoreMode()
 {
+    if (modeRaised) fchmod(file, modeBefore);
+    modeRaised = 0;
+}
+
+int VeDfaStagedFile::OpenOutput(int held, int flags, int options, int interruptible)
+{
+    // One bound for the whole wait, for a lease's holder and for the lock
+    // alike, however often the file at the name is replaced meanwhile.
+    if (deadline == 0) deadline = VeDfaTools_LockDeadline();
     int opened = -1;
     const int done = VeDfaTools_TryUntil(interruptible, deadline, [&] {
         opened = held ? output.Reopen(outputFd, flags, options) : output.OpenExisting(flags, options);
@@ -381,8 +367,9 @@ void VeDfaStagedFile::HandOver()
         // file of theirs, or of root's, at the name. Its owner and group are not
         // handed over, nor its set-ID bits, and the new file grants no more than
         // either file: the replaced one's ACL and permission bits, limited to
-        // those it was created with (the umask, or the folder's default ACL).
-        // With an ACL, the group bits are its mask, which bounds every named entry.
+        // those a file created there gets (the umask, or the folder's default
+        // ACL). With an ACL, the group bits are its mask, which bounds every
+        // named entry.
         HandOverAcl(replaced);
         fchmod(file, replaced.st_mode & createdMode & 0777);
         return;
@@ -402,9 +389,19 @@ void VeDfaStagedFile::HandOverAcl(const struct stat& replaced)
 {
     // The access ACL of the replaced file, the minimal one included, so that the
     // new file grants what the replaced one granted and nothing that the
-    // folder's default ACL added; that of its permission bits when it could not
-    // be opened for reading. Without ACL support the permission bits alone follow.
-    acl_t acl = acl_get_fd(outputFd);
+    // folder's default ACL added. It is read through the held file's entry in
+    // /proc, which needs no right to read the file (an output its user may
+    // write but not read keeps its ACL); without /proc, through an opening for
+    // reading. That of its permission bits when it cannot be read. Without ACL
+    // support the permission bits alone follow.
+    acl_t acl = nullptr;
+    if (procUsable) {
+        acl = acl_get_file(VeStcNamedFile::ProcPath(outputFd).c_str(), ACL_TYPE_ACCESS);
+    } else {
+        int readable = output.Reopen(outputFd, O_RDONLY);
+        if (readable >= 0) acl = acl_get_fd(readable);
+        VeStcNamedFile::Close(readable);
+    }
     if (acl == nullptr) acl = acl_from_mode(replaced.st_mode);
     if (acl == nullptr) return;
     if (acl_set_fd(file, acl) != 0) {
@@ -416,47 +413,60 @@ void VeDfaStagedFile::HandOverAcl(const struct stat& replaced)
 int VeDfaStagedFile::LockOutput(int interruptible)
 {
     // The output is opened for writing here, for the copy, and no sooner: the
-    // file checked first. One bound for the whole wait, for a lease's holder
-    // and for the lock alike, however often the file at the name is replaced
-    // meanwhile.
-    const double deadline = VeDfaTools_LockDeadline();
-    if (!OpenOutput(1, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline)) return 0;
+    // file checked first.
+    if (!OpenOutput(1, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible)) return 0;
     for (;;) {
         if (!VeDfaTools_WaitForLock(outputFd, interruptible, deadline)) return 0;
         if (VeStcNamedFile::StandsAt(output.Folder(), output.Name().c_str(), outputFd))
             return output.MayWriteInPlace(outputFd);
         // Replaced while this run waited (a run that renamed its own file into
         // place): the file now at the name is the one to lock, within the same bound.
-        if (!OpenOutput(0, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible, deadline)) return 0;
+        if (!OpenOutput(0, O_WRONLY, VeStcNamedFile_k_inPlace, interruptible)) return 0;
     }
 }
 
 VeDfaStagedFile_e_publication VeDfaStagedFile::Publish()
 {
-    if (!elsewhere) {
-        if (renameat(folder, output.Name().c_str(), output.Folder(), output.Name().c_str()) == 0) {
-            // The private folder stays registered until it is gone: a SIGHUP
-            // now finds no file in it, and removes it all the same.
-            VeDfaTools_RemoveTemporaryFile(slot);
-            slot = -1;
+    if (elsewhere) return CopyIntoOutput();
+    const char* const name = output.Name().c_str();
+    // A new output without a name takes the output's name by a link. A file
+    // that appeared there meanwhile is replaced as an existing output is, and
+    // the new file stays the run's own.
+    if (temporaryName.empty() && outputFd < 0) {
+        if (linkat(AT_FDCWD, VeStcNamedFile::ProcPath(file).c_str(), output.Folder(), name, AT_SYMLINK_FOLLOW) == 0) {
             CloseAll();
             return VeDfaStagedFile_k_published;
         }
+        if (errno != EEXIST) return VeDfaStagedFile_k_notPublished;
+    }
+    // A file without a name gets a fresh one for the rename, registered until
+    // the rename takes it away.
+    if (temporaryName.empty() && !LinkFreshName(1)) return VeDfaStagedFile_k_notPublished;
+    if (renameat(parent, temporaryName.c_str(), output.Folder(), name) != 0) {
         // Refused (a sticky folder holding another user's output): the bytes
         // are copied into the output instead, when there is one. The lock is
         // waited for after the commit point, with the end-of-application
         // signals held: the bound is the wait's only end.
         if (outputFd < 0 || !LockOutput(0)) return VeDfaStagedFile_k_notPublished;
+        return CopyIntoOutput();
     }
-    return CopyIntoOutput();
+    VeDfaTools_UnregisterStagedName(slot);
+    slot = -1;
+    temporaryName.clear();
+    // The name holds the file put there, unless another file was put there since.
+    errno = 0;
+    const int standing = VeStcNamedFile::StandsAt(output.Folder(), name, file);
+    if (!standing && errno == 0) errno = EEXIST;
+    CloseAll();
+    return standing ? VeDfaStagedFile_k_published : VeDfaStagedFile_k_replaced;
 }
 
 // The output stays the same file. It is left as it was until it is emptied;
 // from then on SIGHUP waits for the copy's end (and, when the copy fails, until
-// ReleaseHangup), and a failure leaves it cut. The writes clear the set-ID bits
-// of a process without the right to keep them: the owner puts them back. Its
-// data reach the disk before the copy counts as done, so that a failing write
-// shows here.
+// ReleaseHangup), and a failure leaves it cut, or whole but not on the disk.
+// The writes clear the set-ID bits of a process without the right to keep
+// them: the owner puts them back. Its data reach the disk before the copy
+// counts as done, so that a failing write shows here.
 VeDfaStagedFile_e_publication VeDfaStagedFile::CopyIntoOutput()
 {
     std::vector<char> buffer(1 << 20);   // memory that runs out here leaves the output as it was
@@ -471,18 +481,27 @@ VeDfaStagedFile_e_publication VeDfaStagedFile::CopyIntoOutput()
     bool copied = CopyBytes(file, outputFd, buffer);
     if (copied && (replaced.st_mode & (S_ISUID | S_ISGID)) != 0 && replaced.st_uid == geteuid())
         copied = fchmod(outputFd, replaced.st_mode & 07777) == 0;
-    copied = copied && fsync(outputFd) == 0;
-    if (!copied) {
+    const bool synced = copied && fsync(outputFd) == 0;
+    if (!synced) {
         const VeStcKeepErrno keep;   // the copy's own failure, not that of the clean-up after it
-        VeDfaTools_UnregisterTemporaryFile(slot);
-        slot = -1;
-        CloseAll();   // the lock ends; the kept file stays in its private folder
-        return VeDfaStagedFile_k_publishedInPart;
+        KeepWhole();
+        CloseAll();   // the lock ends
+        return copied ? VeDfaStagedFile_k_publishedUnsynced : VeDfaStagedFile_k_publishedInPart;
     }
     Discard();   // the lock ends with the copy, its bytes on disk
     CloseAll();
     VeDfaTools_ReleaseHangup();
     return VeDfaStagedFile_k_published;
+}
+
+void VeDfaStagedFile::KeepWhole()
+{
+    if (slot >= 0) {
+        VeDfaTools_UnregisterStagedName(slot);
+        slot = -1;
+        return;
+    }
+    if (!LinkFreshName(0)) temporaryName.clear();
 }
 
 void VeDfaStagedFile::ReleaseHangup() { VeDfaTools_ReleaseHangup(); }

@@ -27,48 +27,63 @@ namespace
 // "." + kept + ".XXXXXX" fits whatever name length the folder allows.
 const std::string::size_type k_keptNameBytes = 32;
 
-// One registered temporary file, "" folder name marking a free slot. Fixed
-// storage: the hangup handler reads it, so it needs no allocation and is
-// changed only with SIGHUP blocked; it also outlives static destruction for the
-// exit handler.
+// One registered name, "" marking a free slot. Fixed storage: the hangup
+// handler reads it, so it needs no allocation and is changed only with SIGHUP
+// blocked; it also outlives static destruction for the exit handler.
 struct Registered
 {
-    int parent;               // the folder that holds the private folder
-    int folder;               // the private folder, -1 until it is open
-    char folderName[64];      // the private folder's name in `parent`
-    char fileName[NAME_MAX + 1];   // the temporary file's name in the private folder
+    int parent;              // the folder that holds the name
+    int owned;               // the run's descriptor of the file, closed before the name goes
+    int library;             // the library's descriptor of the file, -1 when it has none open
+    dev_t device;            // the file the name was given to
+    ino_t inode;
+    char name[NAME_MAX + 1];
 };
 Registered g_registered[8];
 
-// Only unlinkat and fstatat: this also runs in the hangup handler and on the
-// terminate handler's way out, in any state.
-void RemoveSlot(const Registered& slot)
+bool IsSlotFile(int fd, const Registered& slot)
 {
-    if (slot.folder >= 0) {
-        unlinkat(slot.folder, slot.fileName, 0);
-        if (VeStcNamedFile::StandsAt(slot.parent, slot.folderName, slot.folder))
-            unlinkat(slot.parent, slot.folderName, AT_REMOVEDIR);
-    } else {
-        // Made, not yet opened: removed only when empty.
-        unlinkat(slot.parent, slot.folderName, AT_REMOVEDIR);
-    }
+    struct stat status;
+    return fd >= 0 && fstat(fd, &status) == 0 && status.st_dev == slot.device && status.st_ino == slot.inode;
 }
 
+// Only fstat, close, fstatat and unlinkat: this also runs in the hangup
+// handler and on the terminate handler's way out, in any state. The library's
+// descriptor is closed only while it still holds the file (a number the
+// library closed may have been given to another file since).
+void RemoveSlot(Registered& slot)
+{
+    if (IsSlotFile(slot.library, slot)) close(slot.library);
+    close(slot.owned);
+    struct stat named;
+    if (fstatat(slot.parent, slot.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == slot.device &&
+        named.st_ino == slot.inode)
+        unlinkat(slot.parent, slot.name, 0);
+    slot.name[0] = '\0';
+}
+
+// Every signal that can be held waits while the names are removed: a second
+// hangup, or a termination, that came midway would leave the rest.
 extern "C" void RemoveRegisteredFiles()
 {
-    for (const Registered& slot : g_registered)
-        if (slot.folderName[0] != '\0') RemoveSlot(slot);
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    for (Registered& slot : g_registered)
+        if (slot.name[0] != '\0') RemoveSlot(slot);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// Installed with SA_RESETHAND: the raised signal, held until the handler
-// returns, then ends the process with the default action.
+// Installed with SA_RESETHAND and every signal held while it runs: the raised
+// signal, held until the handler returns, then ends the process with the
+// default action.
 extern "C" void RemoveAndHangUp(int signalNumber)
 {
     RemoveRegisteredFiles();
     raise(signalNumber);
 }
 
-// SIGHUP removes the registered files first, when the process inherited its
+// SIGHUP removes the registered names first, when the process inherited its
 // default action; an inherited ignore (nohup) or handler stays in force.
 void TakeOverHangup()
 {
@@ -78,10 +93,9 @@ void TakeOverHangup()
     struct sigaction action = {};
     action.sa_handler = RemoveAndHangUp;
     action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);
     sigaction(SIGHUP, &action, nullptr);
 }
-
 void InstallHandlers()
 {
     static int installed = 0;
@@ -156,60 +170,52 @@ std::string VeDfaTools_TemporaryFolder()
     return directory;
 }
 
-int VeDfaTools_RegisterTemporaryFile(int parent, const std::string& folderName, const std::string& fileName)
+int VeDfaTools_RegisterStagedName(int parent, const std::string& name, const std::function<int()>& make)
 {
-    // Names that do not fit are refused before anything is copied.
-    if (folderName.empty() || folderName.size() >= sizeof g_registered[0].folderName ||
-        fileName.size() >= sizeof g_registered[0].fileName) {
+    // A name that does not fit is refused before anything is made.
+    if (name.empty() || name.size() >= sizeof g_registered[0].name) {
         errno = ENAMETOOLONG;
         return -1;
     }
     InstallHandlers();
     int taken = -1;
     WithHangupBlocked([&] {
-        for (int slot = 0; ValidSlot(slot) && taken < 0; ++slot) {
-            Registered& entry = g_registered[slot];
-            if (entry.folderName[0] != '\0') continue;
-            entry.parent = parent;
-            entry.folder = -1;
-            std::memcpy(entry.fileName, fileName.c_str(), fileName.size() + 1);
-            std::memcpy(entry.folderName, folderName.c_str(), folderName.size() + 1);
-            taken = slot;
+        int slot = 0;
+        while (ValidSlot(slot) && g_registered[slot].name[0] != '\0') ++slot;
+        if (!ValidSlot(slot)) {
+            errno = EMFILE;
+            return;
         }
+        const int fd = make();
+        struct stat status;
+        if (fd < 0 || fstat(fd, &status) != 0) return;
+        Registered& entry = g_registered[slot];
+        entry = Registered{parent, fd, -1, status.st_dev, status.st_ino, {}};
+        std::memcpy(entry.name, name.c_str(), name.size() + 1);
+        taken = slot;
     });
-    if (taken < 0) errno = EMFILE;
     return taken;
 }
 
-void VeDfaTools_SetTemporaryFolder(int slot, int folder)
+void VeDfaTools_SetLibraryDescriptor(int slot, int fd)
 {
     if (!ValidSlot(slot)) return;
-    WithHangupBlocked([&] { g_registered[slot].folder = folder; });
+    WithHangupBlocked([&] { g_registered[slot].library = fd; });
 }
 
-void VeDfaTools_UnregisterTemporaryFile(int slot)
+void VeDfaTools_UnregisterStagedName(int slot)
 {
     if (!ValidSlot(slot)) return;
-    WithHangupBlocked([&] { g_registered[slot].folderName[0] = '\0'; });
+    WithHangupBlocked([&] { g_registered[slot].name[0] = '\0'; });
 }
 
-void VeDfaTools_RemoveTemporaryFile(int slot)
+void VeDfaTools_RemoveStagedName(int slot)
 {
     if (!ValidSlot(slot)) return;
     const VeStcKeepErrno keep;   // clean-up after a failure
     WithHangupBlocked([&] {
-        Registered& entry = g_registered[slot];
-        if (entry.folderName[0] == '\0') return;
-        RemoveSlot(entry);
-        entry.folderName[0] = '\0';
+        if (g_registered[slot].name[0] != '\0') RemoveSlot(g_registered[slot]);
     });
-}
-
-int VeDfaTools_Probe(int folder, const std::string& name, struct stat& status)
-{
-    int probed = 0;
-    WithHangupBlocked([&] { probed = VeStcNamedFile::Probe(folder, VeDfaTools_TemporaryName(name), status); });
-    return probed;
 }
 
 void VeDfaTools_HoldHangup()

@@ -118,30 +118,6 @@ public:
     // at `folder` (no link followed); only fstatat and fstat, so that a signal
     // handler may call it.
     static int StandsAt(int folder, const char* name, int fd);
-    // Creates the file `name` in the folder open at `folder` exclusively, mode
-    // 0600 (the umask applies), following no link, takes its status, and
-    // removes it while its name still holds it: what the file system makes of
-    // a new file of the process's. 1, or 0 (errno set; EEXIST when the name is
-    // taken).
-    static int Probe(int folder, const std::string& name, struct stat& status);
-    // 1 when the file system keeps owners and modes, as the status of a probe
-    // shows it: the process's user, and no bits beyond 0600. Those that keep
-    // none (FAT, exFAT, NTFS, most SMB shares, NFS with root squashing for
-    // root) show one owner for every file, or a fixed mode.
-    static int KeepsOwners(const struct stat& probe);
-    // What the folder open for reading at `readable` is to a run that has just
-    // made it exclusively in the folder held at `parent`: its own when it is
-    // empty and has the default ACL it inherits from `parent`, and, where the
-    // file system keeps owners and modes (no `probe`), belongs to the
-    // process's user and grants nothing to its group or to others (the
-    // set-group-ID bit of a group folder, and an ACL whose mask grants
-    // nothing, are what such a folder gets); where it keeps none (`probe`: the
-    // status of a probe made beside it), when it is on the probe's file system
-    // and belongs to the process's user or to the probe's owner, whatever its
-    // mode. Otherwise another's, or unreadable (errno set). `readable` is
-    // closed.
-    enum e_ownFolder { k_ownEmptyFolder, k_otherFolder, k_folderUnreadable };
-    static e_ownFolder CheckOwnEmptyFolder(int readable, int parent, const struct stat* probe = nullptr);
     // Closes `fd` when it is open and sets it to -1, keeping errno: the clean-up
     // after a failure.
     static void Close(int& fd);

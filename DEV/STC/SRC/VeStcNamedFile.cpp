@@ -5,9 +5,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,54 +33,6 @@ bool ReadLink(int link, std::string& target)
     }
     target.assign(buffer.data(), static_cast<std::size_t>(length));
     return true;
-}
-
-// The extended attribute in which the file system keeps a folder's default ACL.
-const char* const k_defaultAcl = "system.posix_acl_default";
-
-// The default ACL of a folder as `get` reads it (fgetxattr or getxattr of that
-// attribute), in the file system's own form: "" when the folder has none or
-// the file system takes none. False (errno set) when it cannot be read.
-template <class Get>
-bool ReadDefaultAcl(Get get, std::string& acl)
-{
-    acl.clear();
-    for (;;) {
-        const ssize_t size = get(nullptr, 0);
-        if (size < 0) return errno == ENODATA || errno == EOPNOTSUPP;
-        std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
-        const ssize_t got = get(buffer.data(), buffer.size());
-        if (got >= 0) {
-            acl.assign(buffer.data(), static_cast<std::size_t>(got));
-            return true;
-        }
-        if (errno != ERANGE) return false;   // grown meanwhile: read again
-    }
-}
-
-// The default ACL of the folder open for reading at `readable`.
-bool ReadDefaultAcl(int readable, std::string& acl)
-{
-    const auto get = [readable](void* value, size_t size) { return fgetxattr(readable, k_defaultAcl, value, size); };
-    return ReadDefaultAcl(get, acl);
-}
-
-// The default ACL of the folder held at `held` (O_PATH will do): through a
-// reading descriptor, or through /proc where the folder may not be read.
-bool ReadHeldDefaultAcl(int held, std::string& acl)
-{
-    int readable = openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable >= 0) {
-        const bool read = ReadDefaultAcl(readable, acl);
-        VeStcNamedFile::Close(readable);
-        return read;
-    }
-    if (errno != EACCES) return false;
-    const std::string proc = VeStcNamedFile::ProcPath(held);
-    const auto get = [&proc](void* value, size_t size) { return getxattr(proc.c_str(), k_defaultAcl, value, size); };
-    if (ReadDefaultAcl(get, acl)) return true;
-    if (errno == ENOENT) errno = EACCES;   // no /proc: the folder's own refusal is the cause
-    return false;
 }
 
 bool IsNullDevice(const struct stat& status) { return S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3); }
@@ -315,74 +265,4 @@ int VeStcNamedFile::StandsAt(int folder, const char* name, int fd)
     struct stat named, held;
     return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &held) == 0 &&
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-int VeStcNamedFile::Probe(int folder, const std::string& name, struct stat& status)
-{
-    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | k_openFlags, 0600);
-    if (fd < 0) return 0;
-    const int seen = fstat(fd, &status) == 0;
-    {
-        const VeStcKeepErrno keep;
-        // Another user may have put a file of theirs under the name meanwhile: it stays.
-        if (StandsAt(folder, name.c_str(), fd)) unlinkat(folder, name.c_str(), 0);
-        close(fd);
-    }
-    return seen;
-}
-
-int VeStcNamedFile::KeepsOwners(const struct stat& probe)
-{
-    return probe.st_uid == geteuid() && (probe.st_mode & 07777 & ~static_cast<mode_t>(0600)) == 0 ? 1 : 0;
-}
-
-VeStcNamedFile::e_ownFolder VeStcNamedFile::CheckOwnEmptyFolder(int readable, int parent, const struct stat* probe)
-{
-    struct stat status;
-    if (fstat(readable, &status) != 0) {
-        Close(readable);
-        return k_folderUnreadable;
-    }
-    const bool owned = status.st_uid == geteuid() || (probe != nullptr && status.st_uid == probe->st_uid);
-    // Where the file system keeps modes, nothing for its group or others;
-    // where it keeps none, at least on the probe's own file system.
-    const bool fits = probe == nullptr ? (status.st_mode & 077) == 0 : status.st_dev == probe->st_dev;
-    if (!S_ISDIR(status.st_mode) || !owned || !fits) {
-        Close(readable);
-        return k_otherFolder;
-    }
-    // A folder made in `parent` inherits its default ACL: another one, or none
-    // where one is inherited, was put there by someone, and would decide what
-    // every file made in it grants. A parent whose ACL cannot be read is taken
-    // to have none (a folder with none is then as made).
-    std::string acl, inherited;
-    if (!ReadDefaultAcl(readable, acl)) {
-        Close(readable);
-        return k_folderUnreadable;
-    }
-    const bool parentRead = ReadHeldDefaultAcl(parent, inherited);
-    if (!parentRead && !acl.empty()) {
-        Close(readable);
-        return k_folderUnreadable;
-    }
-    if (acl != inherited) {
-        Close(readable);
-        return k_otherFolder;
-    }
-    DIR* entries = fdopendir(readable);
-    if (entries == nullptr) {
-        Close(readable);
-        return k_folderUnreadable;
-    }
-    int others = 0;
-    errno = 0;
-    while (const dirent* entry = readdir(entries)) {
-        const std::string entryName = entry->d_name;
-        if (entryName != "." && entryName != "..") ++others;
-    }
-    const int readErrno = errno;
-    closedir(entries);
-    errno = readErrno;
-    if (readErrno != 0) return k_folderUnreadable;
-    return others == 0 ? k_ownEmptyFolder : k_otherFolder;
 }

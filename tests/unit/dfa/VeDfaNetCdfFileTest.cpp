@@ -326,7 +326,7 @@ TEST(VeDfaNetCdfFileTest, StagedFileReplacesTheOutputOnlyWhenClosed)
     file.AddDim("N", 3);
     file.Flush();
     EXPECT_EQ(VeTestReadFile(path), "old content");
-    EXPECT_EQ(VeTestFolderEntries(dir.Path()).size(), 2u);   // the output and the temporary file
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});   // the staged file has no name
     file.Close();
     EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
     EXPECT_EQ(VeTestNetCdf(path).DimLength("N"), 3);
@@ -436,7 +436,7 @@ TEST(VeDfaNetCdfFileTest, FailingCloseOfADroppedFileEndsTheProcessAsTheNotedSign
 // A fault inside a library call, here a block write whose values lie on a page
 // the process may not read, reaches the fault-signal handler, whose error
 // leaves the call. The library stopped midway and is not called again: the file
-// is abandoned as it is (the library never closes its descriptor), its
+// is abandoned as it is (its descriptor of the staged file closed by the run), its
 // temporary file is removed and the output keeps what it held; a Close, or an
 // Open of any file, raises the error instead of calling the library.
 TEST(VeDfaNetCdfFileTest, FaultInsideTheLibraryAbandonsTheFile)
@@ -445,7 +445,6 @@ TEST(VeDfaNetCdfFileTest, FaultInsideTheLibraryAbandonsTheFile)
     const std::string path = dir.Write("out.nc", "old content");
     const VeTestRun run = VeTestRunInChild([&] {
         VeStc_g_catManager.Initialize(VE_TEST_CAT_DIR, VE_TEST_CAT_LANG);
-        VeDfaStagedFile::HoldWorkingFolder();   // as the program holds it at start-up
         VeStcSignal guard(RaiseSignalError);
         const void* unreadable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         const std::size_t descriptors = VeTestFolderEntries("/proc/self/fd").size();
@@ -465,7 +464,7 @@ TEST(VeDfaNetCdfFileTest, FaultInsideTheLibraryAbandonsTheFile)
             } catch (VeStc_e_Error&) {
             }
         }
-        if (VeTestFolderEntries("/proc/self/fd").size() != descriptors + 1) std::_Exit(4);
+        if (VeTestFolderEntries("/proc/self/fd").size() != descriptors) std::_Exit(4);
         VeDfaNetCdfFile other;
         try {
             other.Open(dir.File("other.nc"), VeDfa_k_replace);

@@ -1,6 +1,6 @@
 // The staged output's steps on their own: the output held from its check, the
-// private folder made whatever the umask, the working folder changed for the
-// library's calls and put back.
+// file made and held whatever the umask, the library given the held file, and
+// the working folder left as it is.
 #include "VeDfaStagedFile.h"
 #include "VeTestNetCdf.h"
 #include "VeTestSupport.h"
@@ -37,19 +37,20 @@ private:
 };
 }
 
-// A failure past the private folder's making leaves the output held: the
-// temporary file can still go to the temporary folder.
-TEST(VeDfaStagedFileTest, TheOutputStaysHeldAfterAFolderIsDiscarded)
+// A failure past the file's making leaves the output held: the file can
+// still go to the temporary folder.
+TEST(VeDfaStagedFileTest, TheOutputStaysHeldAfterAFileIsDiscarded)
 {
     VeTestTempDir dir;
     const std::string output = dir.Write("out.nc", "previous");
     VeDfaStagedFile file;
     ASSERT_EQ(file.CheckOutput(output), VeDfaStagedFile_k_outputChecked);
-    ASSERT_EQ(file.MakeFolder(), VeDfaStagedFile_k_folderMade);
+    ASSERT_EQ(file.Create(), 1);
     file.Discard();
     EXPECT_EQ(file.MustStageElsewhere(EACCES), 1);
     EXPECT_EQ(file.MustStageElsewhere(ENOSPC), 0);
     EXPECT_TRUE(VeTestHiddenEntries(dir.Path()).empty());
+    EXPECT_EQ(VeTestReadFile(output), "previous");
 }
 
 // The run's files are compared with the file held since the check, not with
@@ -107,9 +108,10 @@ TEST(VeDfaStagedFileTest, WhatStandsAtTheOutputsNameDecidesTheCheck)
     }
 }
 
-// The private folder is the owner's whatever the umask, so that the library
-// can create the file in it; a file created there gets the umask as any.
-TEST(VeDfaStagedFileTest, ThePrivateFolderIsMadeWhateverTheUmask)
+// The library opens the held file through /proc whatever the umask: the
+// owner's read and write bits are there for its time, and a new output gets
+// what the umask gives any file once it is published.
+TEST(VeDfaStagedFileTest, TheLibraryOpensTheHeldFileWhateverTheUmask)
 {
     for (const mode_t mask : {0022, 0222, 0277, 0577, 0777}) {
         VeTestTempDir dir;
@@ -118,40 +120,39 @@ TEST(VeDfaStagedFileTest, ThePrivateFolderIsMadeWhateverTheUmask)
         ASSERT_EQ(file.CheckOutput(output), VeDfaStagedFile_k_outputChecked);
         {
             const Umask scope(mask);
-            ASSERT_EQ(file.MakeFolder(), VeDfaStagedFile_k_folderMade) << std::oct << mask;
+            ASSERT_EQ(file.Create(), 1) << std::oct << mask;
             EXPECT_EQ(umask(mask), mask);   // put back
         }
-        const std::vector<std::string> hidden = VeTestHiddenEntries(dir.Path());
-        ASSERT_EQ(hidden.size(), 1u);
-        EXPECT_EQ(VeTestStatus(dir.File(hidden[0])).st_mode & 07777, 0700u) << std::oct << mask;
-        file.Discard();
+        struct stat held = {};
+        ASSERT_EQ(stat(file.LibraryPath().c_str(), &held), 0);
+        EXPECT_EQ(held.st_mode & 0600, 0600u) << std::oct << mask;
+        ASSERT_EQ(file.Prepare(), 1);
+        ASSERT_EQ(file.Publish(), VeDfaStagedFile_k_published);
+        EXPECT_EQ(VeTestStatus(output).st_mode & 07777, 0666u & ~mask) << std::oct << mask;
         EXPECT_TRUE(VeTestHiddenEntries(dir.Path()).empty());
     }
 }
 
-// Inside an InFolder the library's bare name is the private folder's file;
-// the working folder comes back afterwards.
-TEST(VeDfaStagedFileTest, TheWorkingFolderIsChangedForTheLibraryAndPutBack)
+// The library is given the path in /proc of the file the run holds, which has
+// no name until it is published; the working folder never changes.
+TEST(VeDfaStagedFileTest, TheLibraryIsGivenTheHeldFileAndTheWorkingFolderStays)
 {
     VeTestTempDir dir;
-    const std::string output = dir.File("out.nc");
+    const std::string output = dir.Write("out.nc", "previous");
     VeDfaStagedFile file;
     ASSERT_EQ(file.CheckOutput(output), VeDfaStagedFile_k_outputChecked);
-    ASSERT_EQ(file.MakeFolder(), VeDfaStagedFile_k_folderMade);
     const struct stat before = WorkingFolder();
-    {
-        const VeDfaStagedFile::InFolder inside(file);
-        ASSERT_EQ(inside.Entered(), 1);
-        EXPECT_EQ(file.LibraryPath(), "out.nc");
-        const int fd = open(file.LibraryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        EXPECT_FALSE(SameFile(WorkingFolder(), before));
-    }
+    ASSERT_EQ(file.Create(), 1);
+    EXPECT_EQ(file.LibraryPath().rfind("/proc/self/fd/", 0), 0u) << file.LibraryPath();
+    const int fd = open(file.LibraryPath().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    close(fd);
     EXPECT_TRUE(SameFile(WorkingFolder(), before));
-    EXPECT_EQ(access(file.TemporaryPath().c_str(), F_OK), 0);
-    EXPECT_NE(access(output.c_str(), F_OK), 0);
-    ASSERT_EQ(file.TakeCreated(), 1);
-    file.Discard();
     EXPECT_TRUE(VeTestHiddenEntries(dir.Path()).empty());
+    EXPECT_EQ(VeTestReadFile(output), "previous");
+    ASSERT_EQ(file.Prepare(), 1);
+    ASSERT_EQ(file.Publish(), VeDfaStagedFile_k_published);
+    EXPECT_EQ(VeTestReadFile(output), "new");
+    EXPECT_EQ(VeTestFolderEntries(dir.Path()), std::vector<std::string>{"out.nc"});
 }

@@ -1,9 +1,9 @@
-// The output's private folder is made, used, or removed, whatever the settings
-// of an ordinary user's process: a umask that takes the owner's own bits, few
+// The output's staged file is made, used, or removed, whatever the settings of
+// an ordinary user's process: a umask that takes the owner's own bits, few
 // open files allowed. A run converts, or fails with the system's true cause,
 // and leaves nothing beside the output or in the temporary folder; a hangup
-// between the rename and the folder's removal leaves no folder either. Runs as
-// the user nobody (and root's where said).
+// right after the rename leaves nothing either. Runs as the user nobody (and
+// root's where said).
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
@@ -66,7 +66,7 @@ void ExpectConverted(const VeTestUnprivilegedConverter& user, const VeTestRun& r
     EXPECT_EQ(VeTestNetCdf(output).DimLength("DEPTH"), 4);   // the example's four sensor depths
 }
 
-// Nothing is left beside the output (no private folder) or in the temporary folder.
+// Nothing is left beside the output (no staged file) or in the temporary folder.
 void ExpectNothingLeft(const VeTestUnprivilegedConverter& user, const std::string& output)
 {
     EXPECT_EQ(VeTestHiddenEntries(output.substr(0, output.rfind('/'))), std::vector<std::string>{});
@@ -108,7 +108,7 @@ std::vector<int> ErrnoValues(const std::string& text)
 // A replaced output keeps the replaced file's mode, owner and group under a
 // umask that takes the owner's own bits, on the rename path and on both copy
 // paths: the run reads its temporary file back however it was created.
-TEST(VeAppPrivateFolderTest, ReplacedOutputKeepsItsAttributesWhateverTheUmask)
+TEST(VeAppStagedOutputTest, ReplacedOutputKeepsItsAttributesWhateverTheUmask)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const Output& o : k_replacedOutputs) {
@@ -133,9 +133,9 @@ TEST(VeAppPrivateFolderTest, ReplacedOutputKeepsItsAttributesWhateverTheUmask)
 
 // With few open files allowed (ulimit -n 5 to 12), a run converts, or fails
 // with the system's cause of its failure (too many open files), never with a
-// taken name's, and leaves no private folder, for a new output and for one
+// taken name's, and leaves no staged file, for a new output and for one
 // copied from the temporary folder. Twelve are enough for a conversion.
-TEST(VeAppPrivateFolderTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
+TEST(VeAppStagedOutputTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (a pipe for each check of an object's type)";
@@ -169,11 +169,10 @@ TEST(VeAppPrivateFolderTest, FewOpenFilesGiveAConversionOrTheirOwnCause)
     }
 }
 
-// A hangup (SIGHUP, its default action) once the finished file was renamed into
-// place, right after the rename or just before the private folder is removed,
-// ends the run by the hangup with the new output in place and no private
-// folder left.
-TEST(VeAppPrivateFolderTest, HangupBetweenTheRenameAndTheFoldersRemovalLeavesNoFolder)
+// A hangup (SIGHUP, its default action) right after the finished file was
+// renamed into place ends the run by the hangup with the new output in place
+// and nothing left.
+TEST(VeAppStagedOutputTest, HangupRightAfterTheRenameLeavesNothing)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     const std::string hangup = std::to_string(SIGHUP);
@@ -183,7 +182,6 @@ TEST(VeAppPrivateFolderTest, HangupBetweenTheRenameAndTheFoldersRemovalLeavesNoF
         std::vector<std::string> faults;
     } cases[] = {
         {"right after the rename", {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_RENAMED_SIGNAL=" + hangup}},
-        {"just before the folder's removal", {"VE_FAULT_PATH=shared/.out.nc.", "VE_FAULT_RMDIR_SIGNAL=" + hangup}},
     };
     for (const auto& c : cases) {
         for (const bool asRoot : {true, false}) {
