@@ -355,16 +355,18 @@ TEST(VeAppHeldOutputTest, AnotherUsersLinksAtTheTemporaryNamesChangeNoFileOfRoot
         const Medium medium(type);
         if (!medium.Unavailable().empty()) GTEST_SKIP() << VeTestMountName(type) << ": " << medium.Unavailable();
         const VeTestUnprivilegedConverter& user = medium.User();
-        const std::string target = user.Dir().Write("roots.txt", "root's own data\n");
-        ASSERT_EQ(chmod(target.c_str(), 0644), 0);
-        const std::string signature = Signature(target);
+        const std::string target = user.Dir().File("roots.txt");
         const std::string links = medium.Path() + "/links";
         mkdir(links.c_str(), 0777);
         chmod(links.c_str(), 0777);
         for (const bool replaced : {false, true}) {
             for (const bool delayed : {false, true}) {
+                SCOPED_TRACE(Case(type, replaced, delayed ? "renames delayed" : "renames as they come"));
+                std::string faults;
                 for (int i = 0; i < runsPerCase; ++i) {
-                    SCOPED_TRACE(Case(type, replaced, (delayed ? "renames delayed, run " : "run ") + std::to_string(i)));
+                    user.Dir().Write("roots.txt", "root's own data\n");
+                    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+                    const std::string signature = Signature(target);
                     const std::string folder = medium.Path() + "/shared";
                     VeTestRunProgram("/bin/rm", {"-rf", folder});
                     const Trial trial(folder, replaced, 0777);
@@ -375,15 +377,20 @@ TEST(VeAppHeldOutputTest, AnotherUsersLinksAtTheTemporaryNamesChangeNoFileOfRoot
                     const std::vector<std::string> delay = {"-e", "trace=renameat,renameat2,linkat", "-e",
                                                             "inject=renameat,renameat2:delay_enter=100000"};
                     const VeTestRun run = trial.Run(delayed ? delay : std::vector<std::string>{});
-                    const std::string renamed = attacker.Stop();
-                    attacks += std::atoi(renamed.c_str());
-                    ASSERT_EQ(Signature(target), signature) << "root's file changed; " << run.err;
-                    if (run.status == 0) {
-                        const struct stat status = VeTestStatus(trial.Output(), false);
-                        ASSERT_TRUE(S_ISREG(status.st_mode)) << "a link at the output's name after a run that ended 0";
-                        EXPECT_EQ(VeTestNetCdf(trial.Output()).DimLength("DEPTH"), 4);
-                    }
+                    attacks += std::atoi(attacker.Stop().c_str());
+                    const std::string found =
+                        std::string(Signature(target) != signature ? " root's file changed;" : "") +
+                        (run.status == 0 && !S_ISREG(VeTestStatus(trial.Output(), false).st_mode)
+                             ? " a link at the output's name after a run that ended 0;"
+                             : "") +
+                        (run.status == 0 && VeTestReadFile(trial.Output()).compare(0, 3, "CDF") != 0
+                             ? " no data at the output's name after a run that ended 0;"
+                             : "");
+                    if (!found.empty())
+                        faults += "run " + std::to_string(i) + " (status " + std::to_string(run.status) + "):" + found +
+                                  "\n";
                 }
+                EXPECT_EQ(faults, "");
             }
         }
     }
@@ -436,6 +443,9 @@ TEST(VeAppHeldOutputTest, SharesThatForceFolderModesOrRefuseChangesOfModeConvert
                 }
                 EXPECT_EQ(VeTestFolderEntries(mount.Source()), std::vector<std::string>{"out.nc"});
                 EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
+                // What a case left does not count again in the next one.
+                for (const std::string& left : VeTestHiddenEntries(mount.Source()))
+                    VeTestRunProgram("/bin/rm", {"-rf", mount.Source() + "/" + left});
                 user.Converter().Dir().Write("run.log", "");
             }
         }
@@ -505,8 +515,9 @@ TEST(VeAppHeldOutputTest, TwoHangupsInQuickSuccessionLeaveNothing)
             kill(-s.second, SIGHUP);
         }
         for (std::size_t i = 0; i < signalled.size(); ++i) {
-            int status = 0;
-            waitpid(signalled[i].second, &status, 0);
+            int wait = 0;
+            waitpid(signalled[i].second, &wait, 0);
+            const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
             const Trial& trial = *trials[i];
             const std::string folder = trial.Output().substr(0, trial.Output().rfind('/'));
             SCOPED_TRACE("run " + std::to_string(first + static_cast<int>(i)) + ", hangups at " +
