@@ -58,12 +58,17 @@ std::string Joined(const std::vector<std::string>& names)
     return joined;
 }
 
-// The hidden entries left in a folder, once a FUSE file system has had a
-// moment to drop the files of a process that ended ("" when none are left).
+// The hidden entries left in a folder ("" when none are left), once a FUSE
+// file system has had a moment to drop the files it kept for a process that
+// ended (".fuse_hidden...", removed when the last descriptor is closed).
 std::string LeftIn(const std::string& folder)
 {
+    const auto kept = [](const std::vector<std::string>& left) {
+        return std::any_of(left.begin(), left.end(),
+                           [](const std::string& name) { return name.rfind(".fuse_hidden", 0) == 0; });
+    };
     std::vector<std::string> left = VeTestHiddenEntries(folder);
-    for (int tries = 0; !left.empty() && tries < 10; ++tries) {
+    for (int tries = 0; kept(left) && tries < 10; ++tries) {
         usleep(100000);
         left = VeTestHiddenEntries(folder);
     }
