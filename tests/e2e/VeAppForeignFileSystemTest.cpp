@@ -7,11 +7,13 @@
 // existing one, and leave nothing beside the output or in the temporary
 // folder. Skipped where loop devices, FUSE, the tools or the right to mount are
 // missing (a chroot, a container).
+#include "VeTestMount.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,76 +36,26 @@ const FileSystem k_fileSystems[] = {
     {"a share that refuses changes of mode (bindfs --chmod-deny)", k_modeChangeDenied},
 };
 
-// Runs a program quietly; its standard output, or "" when it failed.
-bool Run(const std::string& program, const std::vector<std::string>& args, std::string* out = nullptr)
+// The file system of that kind, mounted at the folder "mnt" of the work folder.
+std::unique_ptr<VeTestMount> Mounted(const VeTestUnprivilegedConverter& user, Kind kind)
 {
-    const VeTestRun run = VeTestRunProgram(program, args);
-    if (out != nullptr) *out = run.out.substr(0, run.out.find('\n'));
-    return run.status == 0;
+    const std::string nobody = "uid=" + std::to_string(user.Uid()) + ",gid=" + std::to_string(user.Gid());
+    switch (kind) {
+    case k_exfat: return std::make_unique<VeTestMount>(user, VeTestMount::k_exfat);
+    case k_exfatForNobody:
+        return std::make_unique<VeTestMount>(user, VeTestMount::k_exfat, std::vector<std::string>{"umask=022," + nobody});
+    case k_ntfs: return std::make_unique<VeTestMount>(user, VeTestMount::k_ntfs);
+    case k_fixedMode:
+        return std::make_unique<VeTestMount>(user, VeTestMount::k_bindfs, std::vector<std::string>{"--perms=og+rX"});
+    case k_oneOwner:
+        return std::make_unique<VeTestMount>(user, VeTestMount::k_bindfs,
+                                             std::vector<std::string>{"--force-user=" + std::to_string(user.Uid())});
+    case k_modeChangeDenied:
+        return std::make_unique<VeTestMount>(user, VeTestMount::k_bindfs,
+                                             std::vector<std::string>{"--perms=og+rX", "--chmod-deny"});
+    }
+    return nullptr;
 }
-
-// The file system of that kind, mounted at the folder "mnt" of the work folder
-// for the object's life (an image and a loop device for exFAT and NTFS, the
-// folder "source" for bindfs); unmounted and detached at its end.
-class Mounted
-{
-public:
-    Mounted(const VeTestUnprivilegedConverter& user, Kind kind) : path_(user.Folder("mnt", 0755))
-    {
-        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
-            unavailable_ = "no FUSE device or not root";
-            return;
-        }
-        const std::string nobody = "uid=" + std::to_string(user.Uid()) + ",gid=" + std::to_string(user.Gid());
-        if (kind >= k_fixedMode) {
-            const std::string source = user.Folder("source", 0777);
-            std::vector<std::string> options = {"-o", "allow_other"};
-            if (kind == k_fixedMode || kind == k_modeChangeDenied) options.push_back("--perms=og+rX");
-            if (kind == k_modeChangeDenied) options.push_back("--chmod-deny");
-            if (kind == k_oneOwner) options.push_back("--force-user=" + std::to_string(user.Uid()));
-            options.insert(options.end(), {source, path_});
-            Mount("/usr/bin/bindfs", options);
-            return;
-        }
-        const std::string image = user.Dir().Write("image", "");
-        if (truncate(image.c_str(), 8 << 20) != 0 || !Run("/usr/sbin/losetup", {"-f", "--show", image}, &loop_)) {
-            unavailable_ = "no loop device";
-            loop_.clear();
-            return;
-        }
-        if (kind == k_ntfs) {
-            if (Run("/usr/sbin/mkntfs", {"-Q", "-F", loop_}))
-                Mount("/usr/bin/ntfs-3g", {"-o", "allow_other", loop_, path_});
-        } else if (Run("/usr/sbin/mkfs.exfat", {loop_})) {
-            const std::string options = kind == k_exfat ? "allow_other" : "allow_other,umask=022," + nobody;
-            Mount("/usr/sbin/mount.exfat-fuse", {"-o", options, loop_, path_});
-        }
-        if (!mounted_ && unavailable_.empty()) unavailable_ = "no mkfs.exfat or mkntfs";
-    }
-    ~Mounted()
-    {
-        if (mounted_) Run("/bin/umount", {path_});
-        if (!loop_.empty()) Run("/usr/sbin/losetup", {"-d", loop_});
-    }
-    Mounted(const Mounted&) = delete;
-    Mounted& operator=(const Mounted&) = delete;
-
-    // Why it could not be mounted; "" when it is.
-    const std::string& Unavailable() const { return unavailable_; }
-    const std::string& Path() const { return path_; }
-
-private:
-    void Mount(const std::string& program, const std::vector<std::string>& args)
-    {
-        mounted_ = access(program.c_str(), X_OK) == 0 && Run(program, args);
-        if (!mounted_) unavailable_ = program + " cannot mount here";
-    }
-
-    std::string path_;
-    std::string loop_;
-    std::string unavailable_;
-    bool mounted_ = false;
-};
 
 // Converts the example into `output` as root or nobody, with `temporary` as
 // TMPDIR: a run that cannot stage its file beside the output stages it there.
@@ -130,7 +82,8 @@ TEST(VeAppForeignFileSystemTest, RunsConvertWhereNoFolderCanBePrivateAndLeaveNot
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     for (const FileSystem& f : k_fileSystems) {
         VeTestUnprivilegedConverter user;
-        const Mounted mounted(user, f.kind);
+        const std::unique_ptr<VeTestMount> mount = Mounted(user, f.kind);
+        const VeTestMount& mounted = *mount;
         if (!mounted.Unavailable().empty()) GTEST_SKIP() << f.what << ": " << mounted.Unavailable();
         for (const bool asRoot : {true, false}) {
             for (const bool replaced : {false, true}) {

@@ -2,14 +2,13 @@
 // creation never removes a file of the working folder that bears the output's
 // name, the records of a log named relative to that folder go to it, and a
 // user started in a folder it may not search converts where /proc is.
+#include "VeTestChild.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,19 +72,6 @@ TEST(VeAppWorkingFolderTest, FailedCreationLeavesTheWorkingFoldersFileOfTheOutpu
     }
 }
 
-namespace
-{
-// A VeTestEnv::prepare (run as root) that takes /proc away from the run: a
-// mount namespace of its own where /proc is unmounted. The child ends with
-// status 99 where that cannot be done.
-void WithoutProc()
-{
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        umount2("/proc", MNT_DETACH) != 0)
-        _exit(99);
-}
-}
-
 // The user nobody, started in root's 0700 folder and given absolute paths,
 // converts into a new output and over its own output, without /proc too (its
 // own folder, on a path that no other user may change), and nothing is left.
@@ -109,7 +95,7 @@ TEST(VeAppWorkingFolderTest, UserStartedInAFolderItMayNotSearchConverts)
             const VeTestRun run = user.Run(
                 {user.Example("oceansites_parameters.par"), user.Example("medatlas_timeseries.txt"), output}, {},
                 [closed, proc] {
-                    if (!proc) WithoutProc();
+                    if (!proc) VeTestWithoutProc();
                     if (chdir(closed.c_str()) != 0) _exit(125);
                 });
             if (run.status == 99) GTEST_SKIP() << "no private mount namespace without /proc";

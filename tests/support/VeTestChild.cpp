@@ -12,6 +12,8 @@
 #include <iostream>
 #include <memory>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +243,13 @@ std::function<void()> VeTestKillAfter(int seconds)
         kill(program, SIGKILL);
         _exit(0);
     };
+}
+
+void VeTestWithoutProc()
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        umount2("/proc", MNT_DETACH) != 0)
+        _exit(99);
 }
 
 bool VeTestCreateFileAs(uid_t uid, gid_t gid, const std::string& path, mode_t mode)

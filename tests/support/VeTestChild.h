@@ -90,6 +90,11 @@ private:
 // `seconds`, so that a run that blocks fails its test instead of holding it.
 std::function<void()> VeTestKillAfter(int seconds);
 
+// A VeTestEnv::prepare (run as root) that takes /proc away from the run: a
+// mount namespace of its own where /proc is unmounted. The child ends with
+// status 99 where that cannot be done.
+void VeTestWithoutProc();
+
 // Creates a file as the given user would (a child process of that user's
 // calls open(O_CREAT | O_EXCL) with the mode, under the umask in force);
 // false when it could not.

@@ -18,14 +18,21 @@ std::string VeTestStraceUnavailable()
 std::vector<std::string> VeTestStraceArgs(const std::string& traceFile, const std::vector<std::string>& options,
                                           const std::vector<std::string>& args)
 {
+    std::vector<std::string> command = {VE_TEST_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+    return VeTestStraceCommand(traceFile, options, command);
+}
+
+std::vector<std::string> VeTestStraceCommand(const std::string& traceFile, const std::vector<std::string>& options,
+                                             const std::vector<std::string>& command)
+{
     // The leak checker of a sanitizer build cannot run under a tracer: the
     // traced program runs without it.
     const char* const asan = std::getenv("ASAN_OPTIONS");
     std::vector<std::string> all = {"-f", "-qq", "-o", traceFile, "-E",
                                     std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
     all.insert(all.end(), options.begin(), options.end());
-    all.push_back(VE_TEST_PROGRAM);
-    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), command.begin(), command.end());
     return all;
 }
 

@@ -19,6 +19,10 @@ std::string VeTestStraceUnavailable();
 std::vector<std::string> VeTestStraceArgs(const std::string& traceFile, const std::vector<std::string>& options,
                                           const std::vector<std::string>& args);
 
+// The same for any command: the program and its arguments.
+std::vector<std::string> VeTestStraceCommand(const std::string& traceFile, const std::vector<std::string>& options,
+                                             const std::vector<std::string>& command);
+
 // How many calls of `syscall` a trace written by VeTestStraceArgs holds.
 int VeTestTracedCalls(const std::string& traceFile, const std::string& syscall);
 
