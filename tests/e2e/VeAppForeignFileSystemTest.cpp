@@ -6,12 +6,15 @@
 // private: root's runs and nobody's convert into a new output and over an
 // existing one, and leave nothing beside the output or in the temporary
 // folder. Skipped where loop devices, FUSE, the tools or the right to mount are
-// missing (a chroot, a container).
+// missing (a chroot, a container). On exFAT, which ignores case and gives each
+// spelling of a name its own inode number, an output spelt like one of the
+// run's files is refused.
 #include "VeTestMount.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestUnprivilegedConverter.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -111,4 +114,63 @@ TEST(VeAppForeignFileSystemTest, RunsConvertWhereNoFolderCanBePrivateAndLeaveNot
         EXPECT_EQ(VeTestFolderEntries(mounted.Path()), std::vector<std::string>{"out.nc"});
         EXPECT_EQ(VeTestHiddenEntries(user.Dir().File("closed")), std::vector<std::string>{});
     }
+}
+
+// Root's runs with all their files in one folder of an exFAT medium: an output
+// spelt like the MEDATLAS file, the parameter file, the log or the
+// configuration file ignoring case, its folder spelt otherwise too, is refused
+// (15820) and each file stays byte for byte, the log gaining only the run's
+// records; an output of a name of its own converts.
+TEST(VeAppForeignFileSystemTest, OutputSpeltLikeARunFileIgnoringCaseIsRefusedOnExfat)
+{
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
+    VeTestUnprivilegedConverter user;
+    const VeTestMount mounted(user, VeTestMount::k_exfat);
+    if (!mounted.Unavailable().empty()) GTEST_SKIP() << mounted.Unavailable();
+    const std::string data = mounted.Path() + "/data";
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    const VeTestTempDir& dir = user.Dir();   // the medium's folder "data" is its "mnt/data"
+    const std::string input = data + "/medatlas_timeseries.txt", parameters = data + "/oceansites_parameters.par",
+                      configuration = data + "/velmoran.conf", log = data + "/run.log";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"mnt/data/medatlas_timeseries.txt", VeTestReadFile(VeTestExample("medatlas_timeseries.txt"))},
+        {"mnt/data/oceansites_parameters.par", VeTestReadFile(VeTestExample("oceansites_parameters.par"))},
+        {"mnt/data/velmoran.conf", VeTestConverter::ConfText(VE_TEST_CAT_DIR, user.Converter().ReportDir(), log)},
+    };
+    const std::string earlierRecords = "an earlier run's record\n";
+    const VeTestEnv env{{"VELMORAN_CONF=" + configuration}, {}, {}};
+    const auto convert = [&](const std::string& output) {
+        return VeTestRunProgram(VE_TEST_PROGRAM, {parameters, input, output}, env, dir.Path());
+    };
+    const struct
+    {
+        const char* what;
+        std::string output;
+    } cases[] = {
+        {"the MEDATLAS file", data + "/MEDATLAS_TIMESERIES.TXT"},
+        {"the parameter file", mounted.Path() + "/DATA/Oceansites_Parameters.PAR"},
+        {"the log", data + "/RUN.LOG"},
+        {"the configuration file", mounted.Path() + "/Data/VELMORAN.CONF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " as " + c.output);
+        for (const auto& file : files) dir.Write(file.first, file.second);
+        dir.Write("mnt/data/run.log", earlierRecords);
+        const VeTestRun run = convert(c.output);
+        EXPECT_EQ(run.status, 255) << run.err;
+        EXPECT_EQ(VeTestReportValue(run.out, "error"), VeTestErrorText(1, 15820) + c.output);
+        for (const auto& file : files) EXPECT_TRUE(VeTestReadFile(dir.File(file.first)) == file.second) << file.first;
+        const std::string records = VeTestReadFile(log);
+        EXPECT_EQ(records.compare(0, earlierRecords.size(), earlierRecords), 0) << records;
+        EXPECT_EQ(VeTestRecordNumbers(records.substr(std::min(records.size(), earlierRecords.size()))),
+                  (std::vector<std::pair<int, int>>{{1, 15820}, {1, 15810}, {1, 15808}}));
+        // The names as listed: a spelling that the folder no longer holds may
+        // still be read from the driver's cache after its file is gone.
+        std::vector<std::string> entries = VeTestFolderEntries(data);
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"medatlas_timeseries.txt", "oceansites_parameters.par", "run.log",
+                                                     "velmoran.conf"}));
+    }
+    const std::string output = data + "/out.nc";
+    ExpectConverted(user, convert(output), output);
 }

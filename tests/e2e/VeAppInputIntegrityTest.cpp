@@ -36,6 +36,13 @@ struct Inputs
     }
 };
 
+// A file's content, "(none)" where the path names nothing.
+std::string StateOf(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? VeTestReadFile(path) : "(none)";
+}
+
 // (system id, number) of the records that are not the log file's own.
 Numbers RecordsBesidesTheLog(const std::string& text)
 {
@@ -49,6 +56,9 @@ Numbers RecordsBesidesTheLog(const std::string& text)
 TEST(VeAppInputIntegrityTest, OutputThatNamesOneOfTheRunsFilesIsRefusedAndTheFileKept)
 {
     // Each case names a file of the run, as the output spells it and as it stands.
+    // A path equal to a run file's ignoring case is refused on every file system,
+    // also where it names another file, as here: where case is ignored, each
+    // spelling may have its own inode number.
     const struct
     {
         const char* what;
@@ -86,18 +96,46 @@ TEST(VeAppInputIntegrityTest, OutputThatNamesOneOfTheRunsFilesIsRefusedAndTheFil
              c.Dir().Write("velmoran.conf", VeTestReadFile(c.ConfPath()) + "INCLUDE {" + included + "}\n");
              return std::make_pair(included, included);
          }},
+        {"MEDATLAS file in other case",
+         [](VeTestConverter& c, const Inputs& in) {
+             return std::make_pair(c.Dir().File("MEDATLAS.TXT"), in.medatlas);
+         }},
+        {"parameter file in other case, through a folder spelt otherwise",
+         [](VeTestConverter& c, const Inputs& in) {
+             mkdir(c.Dir().File("sub").c_str(), 0700);
+             return std::make_pair(c.Dir().Path() + "/sub/../Run.Par", in.parameters);
+         }},
+        {"configuration's INCLUDE file in a folder whose name differs in case",
+         [](VeTestConverter& c, const Inputs&) {
+             mkdir(c.Dir().File("conf").c_str(), 0700);
+             mkdir(c.Dir().File("CONF").c_str(), 0700);
+             const std::string included = c.Dir().Write("conf/more.conf", "EXTRA {1}\n");
+             c.Dir().Write("velmoran.conf", VeTestReadFile(c.ConfPath()) + "INCLUDE {" + included + "}\n");
+             return std::make_pair(c.Dir().File("CONF/More.conf"), included);
+         }},
+        {"configuration file in other case",
+         [](VeTestConverter& c, const Inputs&) { return std::make_pair(c.Dir().File("Velmoran.CONF"), c.ConfPath()); }},
+        {"symbolic link to a file named like the log in other case",
+         [](VeTestConverter& c, const Inputs&) {
+             const std::string other = c.Dir().Write("RUN.LOG", "another file");
+             const std::string link = c.Dir().File("log.nc");
+             EXPECT_EQ(symlink("RUN.LOG", link.c_str()), 0);
+             return std::make_pair(link, other);
+         }},
     };
     for (const auto& c : cases) {
         VeTestConverter converter;
         const Inputs in(converter);
         const std::pair<std::string, std::string> paths = c.paths(converter, in);
         const std::string before = VeTestReadFile(paths.second);
+        const std::string outputBefore = StateOf(paths.first);
         const VeTestRun run = converter.Run({in.parameters, in.medatlas, paths.first});
         EXPECT_EQ(run.status, 255) << c.what;
         EXPECT_EQ(VeTestRecordNumbers(converter.Log()), (Numbers{{1, 15820}, {1, 15810}, {1, 15808}})) << c.what;
         EXPECT_EQ(VeTestReportValue(converter.Report(), "error"), VeTestErrorText(1, 15820) + paths.first) << c.what;
         EXPECT_EQ(VeTestReportValue(converter.Report(), "status"), "ko") << c.what;
         EXPECT_TRUE(VeTestReadFile(paths.second) == before) << c.what;
+        EXPECT_TRUE(StateOf(paths.first) == outputBefore) << c.what;
     }
 }
 

@@ -45,7 +45,7 @@ private:
     // error 102 when that fails (a link that the rule refuses, a missing
     // folder, a file the run may not write), error 223 when a folder, a FIFO or
     // a device stands at its name, error 15820 when the file opened is one of
-    // the run's files.
+    // the run's files or its path names one of them ignoring case.
     void CheckOutputPath();
 
     std::string configFile;

@@ -101,10 +101,14 @@ void VeAppMedatlasOceanSiteTimeSeriesConverter::CheckOutputPath()
 {
     // A link that the run may not follow (planted by another user) is refused
     // by the check (102), whatever the file it names; the run's files are
-    // compared with the file held, not with another look at the path.
+    // compared with the file held, not with another look at the path. A file
+    // system that ignores case (exFAT, FAT, CIFS, a casefold folder) may give
+    // each spelling of a file its own inode number, so a path that names one
+    // of the run's files ignoring case is refused too, on every file system.
     if (!writer.CheckOutput(netcdfFile)) VeStcFile::RefuseNotReplaceable(netcdfFile);
     for (const std::string& path : runFiles)
-        if (writer.IsCheckedOutput(path)) k_unit.Raise(__LINE__, 15820, netcdfFile);
+        if (writer.IsCheckedOutput(path) || VeStcDirectory::IsSamePathIgnoringCase(netcdfFile, path))
+            k_unit.Raise(__LINE__, 15820, netcdfFile);
 }
 
 void VeAppMedatlasOceanSiteTimeSeriesConverter::Initialize() {}

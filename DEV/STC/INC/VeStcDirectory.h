@@ -1,7 +1,8 @@
 // @(#) VELMORAN VeStcDirectory.h 1.3 08/10/24
 //
 // Path helpers of the toolkit. Paths are plain strings with "/" as the only
-// separator; nothing is normalised or made absolute.
+// separator; nothing is normalised or made absolute, except by the comparison
+// of two paths ignoring case.
 #ifndef VESTCDIRECTORY_H
 #define VESTCDIRECTORY_H
 
@@ -18,6 +19,13 @@ public:
     static std::string GetName(const std::string& path);
     // 1 when the path (symbolic links followed) names an existing file of any kind.
     static int Exists(const std::string& path);
+    // 1 when both paths name the same place once the system has resolved them
+    // (made absolute, symbolic links, "." and ".." followed; for a path that
+    // names nothing yet, its folder resolved and its name appended) and every
+    // letter's case is ignored. The paths decide, not the files: a file system
+    // that ignores case may give each spelling of a file or folder its own
+    // inode number. Raises nothing.
+    static int IsSamePathIgnoringCase(const std::string& a, const std::string& b);
 
     // Whole-text match of a POSIX extended regular expression, case ignored when
     // caseSensitive is 0: 1 match, 0 no match (or only a part), -1 the expression

@@ -5,8 +5,12 @@
 
 #include "VeStcError.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <dirent.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 [[maybe_unused]] static const char* const VeStcDirectory_sccsId = "@(#) VELMORAN VeStcDirectory.cpp 1.3 08/10/24";
@@ -37,6 +41,69 @@ int VeStcDirectory::Exists(const std::string& path)
         struct stat status;
         return stat(path.c_str(), &status) == 0 ? 1 : 0;
     });
+}
+
+// The system's absolute path of an existing file or folder (realpath): 0 when
+// the path names nothing.
+static int ResolveExisting(const std::string& path, std::string& resolved)
+{
+    char* const result = realpath(path.c_str(), nullptr);
+    if (result == nullptr) return 0;
+    resolved = result;
+    std::free(result);
+    return 1;
+}
+
+// The path as the system resolves it; for a path that names nothing yet, its
+// folder's resolution and its name; the path itself when its folder is missing too.
+static std::string ResolvePath(const std::string& path)
+{
+    std::string resolved;
+    if (ResolveExisting(path, resolved)) return resolved;
+    const std::string folder = VeStcDirectory::GetPath(path);   // "" for the root
+    if (ResolveExisting(folder.empty() ? "/" : folder, resolved))
+        return (resolved == "/" ? "" : resolved) + "/" + VeStcDirectory::GetName(path);
+    return path;
+}
+
+// ASCII letters in upper case, every other byte as it is.
+static std::wstring ToUpperAscii(const std::string& text)
+{
+    std::wstring upper;
+    for (const char c : text)
+        upper += static_cast<wchar_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : static_cast<unsigned char>(c));
+    return upper;
+}
+
+// The text in upper case, character by character: every letter that the
+// C.UTF-8 locale knows, since file systems that ignore case ignore it beyond
+// ASCII too; a byte that starts no UTF-8 character becomes a surrogate, which
+// no character decodes to. ASCII letters only where that locale is missing.
+static std::wstring ToUpperCase(const std::string& text)
+{
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t());
+    if (utf8 == locale_t()) return ToUpperAscii(text);
+    const locale_t previous = uselocale(utf8);   // for mbrtowc
+    std::wstring upper;
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < text.size();) {
+        wchar_t c = 0;
+        std::size_t length = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
+        if (length == 0 || length > text.size() - i) {   // a NUL, or no UTF-8 character
+            state = std::mbstate_t{};
+            c = static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(text[i]));
+            length = 1;
+        }
+        upper += static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8));
+        i += length;
+    }
+    uselocale(previous);
+    return upper;
+}
+
+int VeStcDirectory::IsSamePathIgnoringCase(const std::string& a, const std::string& b)
+{
+    return ToUpperCase(ResolvePath(a)) == ToUpperCase(ResolvePath(b)) ? 1 : 0;
 }
 
 int VeStcDirectory::Match(const std::string& text, const std::string& expression, int caseSensitive)

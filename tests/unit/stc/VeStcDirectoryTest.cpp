@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Names = std::vector<std::string>;
@@ -57,6 +58,46 @@ TEST(VeStcDirectoryTest, ExistsForEveryKindOfFileButNotForDanglingLinks)
     EXPECT_EQ(VeStcDirectory::Exists(file + "/below"), 0);
     EXPECT_EQ(VeStcDirectory::Exists(""), 0);
     EXPECT_EQ(capture.Stop(), "");   // a 0 answer is no error
+}
+
+TEST(VeStcDirectoryTest, PathsAreComparedAsResolvedAndIgnoringCase)
+{
+    VeTestTempDir dir;
+    const std::string d = dir.Path();
+    for (const char* name : {"a.txt", "B.TXT", "donn\u00e9es.txt"}) dir.Write(name, "x");
+    for (const char* name : {"sub", "SUB"}) ASSERT_EQ(mkdir(dir.File(name).c_str(), 0700), 0);
+    ASSERT_EQ(symlink("B.TXT", dir.File("link").c_str()), 0);
+    const struct
+    {
+        std::string a;
+        std::string b;
+        int same;
+    } cases[] = {
+        {d + "/a.txt", d + "/a.txt", 1},
+        {d + "/a.txt", d + "/A.TXT", 1},                         // the second names nothing here
+        {d + "/sub/../a.txt", d + "//./A.txt", 1},
+        {"a.txt", d + "/A.Txt", 1},                              // relative to the working folder
+        {d + "/link", d + "/b.txt", 1},                          // the link's target
+        {d + "/SUB/x", d + "/sub/X", 1},                         // two folders here, one where case is ignored
+        {d + "/none/a", d + "/NONE/A", 1},                       // no folder: the paths as given
+        {"/no-such-name", "/NO-SUCH-NAME", 1},
+        {d + "/donn\u00e9es.txt", d + "/DONN\u00c9ES.TXT", 1},   // letters beyond ASCII
+        {d + "/a.txt", d + "/b.txt", 0},
+        {d + "/a.txt", d + "/sub/a.txt", 0},
+        {d + "/a.txt", d + "/a.txt.nc", 0},
+        {d + "/link", d + "/link.nc", 0},
+        {d + "/\u00e9", d + "/e", 0},
+        {d + "/\xe9", d + "/\xc9", 0},                           // bytes that are no UTF-8 stay themselves
+        {d + "/none/a", d + "/none/b", 0},
+    };
+    VeTestWorkDir here(d);
+    ASSERT_TRUE(here.Changed());
+    VeTestStderrCapture capture;
+    for (const auto& c : cases) {
+        EXPECT_EQ(VeStcDirectory::IsSamePathIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(VeStcDirectory::IsSamePathIgnoringCase(c.b, c.a), c.same) << c.b << " " << c.a;
+    }
+    EXPECT_EQ(capture.Stop(), "");   // raises and reports nothing
 }
 
 TEST(VeStcDirectoryTest, MatchCoversTheWholeText)
