@@ -36,8 +36,9 @@ private:
     int OpenForAppend(int access) const;
     // Writes the whole text to the open descriptor; false when the file took less.
     bool WriteWhole(const std::string& text) const;
-    // Takes the advisory lock under which every run appends its records.
-    void LockForAppend() const;
+    // Takes the advisory lock under which every run appends its records,
+    // waiting for it no longer than what is left of the run's wait.
+    void LockForAppend();
     // True when the open log is empty or ends with a line end (or cannot be read).
     bool EndsWithLineEnd() const;
 
@@ -45,9 +46,10 @@ private:
     std::string name;
     VeStcNamedFile folder;   // the log's folder, held from start-up, and the log's name in it
     int descriptor;   // opened for appending while a record is appended; -1 otherwise
-    // 1 from an Open to its Close. A failed open or a failed write leaves it set:
-    // the log is then stuck, and every later Open fails as opened twice.
+    // 1 from an Open to its Close; a failed open sets nothing, and a failed
+    // write closes the log again: the next record opens it anew.
     int handlePresent;
+    long long lockWaitLeft;   // nanoseconds that the run may still wait for the log's lock
 };
 
 #endif

@@ -132,7 +132,8 @@ private:
     // 1 when the located name holds the file of status `held` with one link.
     int StandsAloneAtName(const struct stat& held) const;
     // Waits until the changes of names under way in the located folder are
-    // done; 1, or 0 when the folder cannot be looked in.
+    // done; 1, or 0 when the folder cannot be looked in or no random name
+    // can be drawn for the look.
     int SettleFolder() const;
     // The checks of OpenExisting on `fd`, just opened with `flags` and
     // O_NONBLOCK (the hard-link rule as MayWriteInPlace with `atName`): `fd`

@@ -5,6 +5,7 @@
 #include "VeStcNamedFile.h"
 #include "VeStcTools.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -16,7 +17,22 @@
 
 static const VeStcUnit k_unit(4, "VeStcLogFile 1.3");
 
-VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName), descriptor(-1), handlePresent(0)
+namespace
+{
+// The longest a run waits for the log's lock, in all its records: nanoseconds.
+const long long k_lockWait = 3000000000LL;
+
+// The monotonic clock in nanoseconds; -1 when it cannot be read.
+long long MonotonicNanoseconds()
+{
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+}
+
+VeStcLogFile::VeStcLogFile(const std::string& fileName)
+    : bad(1), name(fileName), descriptor(-1), handlePresent(0), lockWaitLeft(k_lockWait)
 {
     const bool usable = k_unit.Guard(91, 302, [&] {
         const int check = folder.Enter(name) ? OpenForAppend(O_WRONLY) : -1;
@@ -28,7 +44,7 @@ VeStcLogFile::VeStcLogFile(const std::string& fileName) : bad(1), name(fileName)
 
 VeStcLogFile::~VeStcLogFile()
 {
-    // A write that failed left its descriptor open (the stuck state).
+    // Open only where an exception that is not the system's own cut a record's append short.
     if (descriptor >= 0) close(descriptor);
 }
 
@@ -46,11 +62,16 @@ void VeStcLogFile::AddMessage(const std::string& text)
         // for a cut one.
         LockForAppend();
         const bool written = EndsWithLineEnd() ? WriteWhole(text) : WriteWhole("\n" + text);
+        {
+            // A failed write loses this record only (a full disk for a moment):
+            // the log is closed all the same, and the next record opens it again.
+            const VeStcKeepErrno keep;
+            Close();
+        }
         if (!written) {
             bad = 1;
             k_unit.RaiseFailedCall(161, 307);
         }
-        Close();
     });
 }
 
@@ -64,17 +85,23 @@ bool VeStcLogFile::WriteWhole(const std::string& text) const
     return VeStcTools_WriteAll(descriptor, text.data(), text.size(), false);
 }
 
-void VeStcLogFile::LockForAppend() const
+void VeStcLogFile::LockForAppend()
 {
-    // Held for one append only, and released when the descriptor is closed. A
-    // run that holds it much longer (stopped, or a file system without locks)
-    // is not waited for beyond a few seconds: the record then goes unlocked.
+    // Held for one append only, and released when the descriptor is closed.
+    // Whoever may open the log may take it too and keep it (another user who
+    // may read it, a run that is stopped), and a file system may have no
+    // locks: a run waits for it 3 s in all, not for each record. Once they are
+    // spent, a record goes unlocked unless the lock is free at once.
     const timespec pause = {0, 1000000};
-    for (int tries = 0; tries < 3000; ++tries) {
-        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return;
-        if (errno != EWOULDBLOCK && errno != EINTR) return;
+    const long long start = MonotonicNanoseconds();
+    long long waited = 0;
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR) && start >= 0 &&
+           waited < lockWaitLeft) {
         nanosleep(&pause, nullptr);
+        const long long now = MonotonicNanoseconds();
+        waited = now < 0 ? lockWaitLeft : now - start;
     }
+    lockWaitLeft -= std::min(waited, lockWaitLeft);
 }
 
 bool VeStcLogFile::EndsWithLineEnd() const
@@ -91,14 +118,15 @@ void VeStcLogFile::Open()
 {
     k_unit.Trace(237, 305, [&] {
         if (handlePresent) k_unit.Raise(214, 304);
-        handlePresent = 1;
         // Read as well, for the last byte of the log (EndsWithLineEnd).
         descriptor = OpenForAppend(O_RDWR);
         if (descriptor < 0 && errno == EACCES) descriptor = OpenForAppend(O_WRONLY);
         if (descriptor < 0) {
+            // Nothing is held: the next record tries again.
             bad = 1;
             k_unit.RaiseFailedCall(225, 301);
         }
+        handlePresent = 1;
     });
 }
 

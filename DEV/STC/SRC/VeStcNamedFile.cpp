@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <sys/random.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -137,15 +138,59 @@ int VeStcNamedFile::StandsAloneAtName(const struct stat& held) const
            named.st_ino == held.st_ino && named.st_nlink <= 1;
 }
 
+namespace
+{
+// The names drawn at most for one look at a folder (VeStcNamedFile::SettleFolder).
+const int k_settleDraws = 8;
+
+// Fills `bytes` with random bytes: from getrandom, or from /dev/urandom where
+// that call is missing or refused (an older kernel, a container's profile) or
+// the system's pool is not filled yet at boot (the bytes make names that no
+// one can foresee, not keys). False (errno set) when neither gives them.
+bool RandomBytes(unsigned char* bytes, std::size_t size)
+{
+    if (getrandom(bytes, size, GRND_NONBLOCK) == static_cast<ssize_t>(size)) return true;
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t got = read(fd, bytes, size);
+    const bool whole = got == static_cast<ssize_t>(size);
+    if (!whole && got >= 0) errno = EIO;
+    VeStcNamedFile::Close(fd);
+    return whole;
+}
+
+// A name that no other user can foresee: ".settle." and 32 hexadecimal digits
+// of 16 random bytes; "" (errno set) when no random bytes can be had.
+std::string DrawName()
+{
+    unsigned char bytes[16];
+    if (!RandomBytes(bytes, sizeof bytes)) return "";
+    static const char k_digits[] = "0123456789abcdef";
+    std::string name = ".settle.";
+    for (const unsigned char byte : bytes) {
+        name += k_digits[byte >> 4];
+        name += k_digits[byte & 0xf];
+    }
+    return name;
+}
+}
+
 int VeStcNamedFile::SettleFolder() const
 {
     // The system looks a name up that it has not seen in the folder under the
     // folder's lock, which a change of names holds until it is complete: a
-    // fresh name, never there, waits for the changes under way.
-    static unsigned long looks = 0;
-    const std::string fresh = ".settle." + std::to_string(getpid()) + "." + std::to_string(++looks);
-    struct stat status;
-    return fstatat(folder, fresh.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    // fresh name, never there, waits for the changes under way. The name is
+    // drawn at random, so that no other user can have put it there beforehand;
+    // a name found there all the same is drawn again, and decides nothing.
+    for (int draws = 0; draws < k_settleDraws; ++draws) {
+        const std::string fresh = DrawName();
+        if (fresh.empty()) return 0;
+        struct stat status;
+        if (fstatat(folder, fresh.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        return errno == ENOENT;
+    }
+    // A file system that finds every name looked up: no look there waits for anything.
+    return 1;
 }
 
 int VeStcNamedFile::Locate(const std::string& path, int base)

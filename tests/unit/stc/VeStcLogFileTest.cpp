@@ -1,5 +1,6 @@
 #include "VeStcError.h"
 #include "VeStcLogFile.h"
+#include "VeTestNetCdf.h"
 #include "VeTestSupport.h"
 
 #include <csignal>
@@ -34,6 +35,9 @@ public:
     }
     const std::string& Path() const { return path_; }
     bool RemoveFolder() const { return unlink(path_.c_str()) == 0 && rmdir(folder_.c_str()) == 0; }
+    // A folder put at the log's name fails its openings (EISDIR) until it is taken away.
+    bool PutFolderAtTheName() const { return unlink(path_.c_str()) == 0 && mkdir(path_.c_str(), 0700) == 0; }
+    bool TakeFolderAway() const { return rmdir(path_.c_str()) == 0; }
 
 private:
     VeTestTempDir dir_;
@@ -122,7 +126,9 @@ private:
     void (*previous_)(int);
 };
 
-TEST(VeStcLogFileTest, WriteErrorIsReportedAndLeavesTheLogStuck)
+// A failed write loses its record only: the log is closed again (no
+// descriptor stays open), and each later record opens it anew.
+TEST(VeStcLogFileTest, WriteErrorLosesOnlyItsRecord)
 {
     // A log of 1 MiB that may not grow; the captured standard error stays far smaller.
     const rlim_t size = 1 << 20;
@@ -130,30 +136,47 @@ TEST(VeStcLogFileTest, WriteErrorIsReportedAndLeavesTheLogStuck)
     dir.Write("run.log", std::string(size - 1, 'x') + "\n");
     VeStcLogFile log(dir.File("run.log"));
     ASSERT_EQ(log.IsBad(), 0);
-    const FileSizeLimit full(size);
     VeTestStderrCapture capture;
-    EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
-    EXPECT_EQ(log.IsBad(), 1);
-    EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
+    const std::size_t descriptors = VeTestFolderEntries("/proc/self/fd").size();
+    {
+        const FileSizeLimit full(size);
+        EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
+        EXPECT_EQ(log.IsBad(), 1);
+        EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
+        EXPECT_EQ(VeTestFolderEntries("/proc/self/fd").size(), descriptors);
+    }
+    log.AddMessage("after\n");
     EXPECT_EQ(RecordTrail(capture.Stop()),
               (Trail{"4/307 at VeStcLogFile 1.3 161", "4/303 at VeStcLogFile 1.3 179",
-                     "4/304 at VeStcLogFile 1.3 214", "4/305 at VeStcLogFile 1.3 237",
-                     "4/303 at VeStcLogFile 1.3 179"}));
+                     "4/307 at VeStcLogFile 1.3 161", "4/303 at VeStcLogFile 1.3 179"}));
+    const std::string content = VeTestReadFile(dir.File("run.log"));
+    EXPECT_EQ(content.substr(size), "after\n");
 }
 
+// A failed opening holds nothing: each later record opens the log again, and
+// is appended once it can be (where the log's folder is still there).
 TEST(VeStcLogFileTest, OpenFailureDuringAppend)
 {
-    FolderLog folder;
-    VeStcLogFile log(folder.Path());
-    ASSERT_EQ(log.IsBad(), 0);
-    ASSERT_TRUE(folder.RemoveFolder());
-    VeTestStderrCapture capture;
-    EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
-    const std::string err = capture.Stop();
-    EXPECT_EQ(log.IsBad(), 1);
-    EXPECT_EQ(RecordTrail(err), (Trail{"4/301 at VeStcLogFile 1.3 225", "4/305 at VeStcLogFile 1.3 237",
-                                       "4/303 at VeStcLogFile 1.3 179"}));
-    EXPECT_EQ(VeTestParseRecords(err).at(0).textAndDetail, "");
+    for (const bool folderRemoved : {true, false}) {
+        SCOPED_TRACE(folderRemoved ? "the log's folder removed" : "a folder put at the log's name");
+        FolderLog folder;
+        VeStcLogFile log(folder.Path());
+        ASSERT_EQ(log.IsBad(), 0);
+        ASSERT_TRUE(folderRemoved ? folder.RemoveFolder() : folder.PutFolderAtTheName());
+        for (int record = 0; record < 2; ++record) {
+            VeTestStderrCapture capture;
+            EXPECT_THROW(log.AddMessage("record\n"), VeStc_e_Error);
+            const std::string err = capture.Stop();
+            EXPECT_EQ(log.IsBad(), 1);
+            EXPECT_EQ(RecordTrail(err), (Trail{"4/301 at VeStcLogFile 1.3 225", "4/305 at VeStcLogFile 1.3 237",
+                                               "4/303 at VeStcLogFile 1.3 179"}));
+            EXPECT_EQ(VeTestParseRecords(err).at(0).textAndDetail, "");
+        }
+        if (folderRemoved) continue;
+        ASSERT_TRUE(folder.TakeFolderAway());
+        log.AddMessage("appended\n");
+        EXPECT_EQ(VeTestReadFile(folder.Path()), "appended\n");
+    }
 }
 
 TEST(VeStcLogFileTest, ChannelWritesToTheAttachedLogAndEndsWhenItFails)
@@ -172,7 +195,7 @@ TEST(VeStcLogFileTest, ChannelWritesToTheAttachedLogAndEndsWhenItFails)
     VeStc_g_error.Send(1, "VeStcTest 1.1 3", 15803, "");
     VeStc_g_error.SetLogFile(nullptr);
     const std::string err = capture.Stop();
-    EXPECT_EQ(VeTestRecordNumbers(err), (Numbers{{4, 301}, {4, 305}, {4, 303}, {1, 15802}, {4, 304}, {4, 305},
+    EXPECT_EQ(VeTestRecordNumbers(err), (Numbers{{4, 301}, {4, 305}, {4, 303}, {1, 15802}, {4, 301}, {4, 305},
                                                  {4, 303}, {1, 15803}}));
     std::size_t failures = 0;
     for (std::size_t at = 0; (at = err.find("[VeStcError 1.6 330] Method Send failed\n", at)) != std::string::npos; ++at)
