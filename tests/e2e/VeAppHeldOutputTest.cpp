@@ -428,11 +428,14 @@ TEST(VeAppHeldOutputTest, SharesThatForceFolderModesOrRefuseChangesOfModeConvert
                              (replaced ? ", a replaced output" : ", a new output"));
                 const std::string output = mount.Path() + "/out.nc";
                 const std::string stored = mount.Source() + "/out.nc";
-                unlink(stored.c_str());
+                // Changed through the share, as its users change it: a change
+                // of the folder it shows behind its back may leave the kernel
+                // a name that is gone.
+                unlink(output.c_str());
                 ino_t before = 0;
                 if (replaced) {
-                    WriteFile(stored, k_previous);
-                    ASSERT_EQ(chown(stored.c_str(), asRoot ? 0 : user.Uid(), asRoot ? 0 : user.Gid()), 0);
+                    WriteFile(output, k_previous);
+                    ASSERT_EQ(chown(output.c_str(), asRoot ? 0 : user.Uid(), asRoot ? 0 : user.Gid()), 0);
                     before = VeTestStatus(stored).st_ino;
                 }
                 const VeTestRun run = user.RunAs(
@@ -449,8 +452,8 @@ TEST(VeAppHeldOutputTest, SharesThatForceFolderModesOrRefuseChangesOfModeConvert
                 EXPECT_EQ(VeTestFolderEntries(mount.Source()), std::vector<std::string>{"out.nc"});
                 EXPECT_EQ(VeTestFolderEntries(user.TemporaryFolder()), std::vector<std::string>{});
                 // What a case left does not count again in the next one.
-                for (const std::string& left : VeTestHiddenEntries(mount.Source()))
-                    VeTestRunProgram("/bin/rm", {"-rf", mount.Source() + "/" + left});
+                for (const std::string& left : VeTestHiddenEntries(mount.Path()))
+                    VeTestRunProgram("/bin/rm", {"-rf", mount.Path() + "/" + left});
                 user.Converter().Dir().Write("run.log", "");
             }
         }
