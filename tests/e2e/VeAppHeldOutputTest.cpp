@@ -628,7 +628,9 @@ TEST(VeAppHeldOutputTest, WithoutProcOnlyAFolderNoOtherUserMayChangeTakesTheTemp
                 EXPECT_EQ(VeTestNetCdf(trial.Output()).DimLength("DEPTH"), 4);
             } else {
                 EXPECT_EQ(run.status, 255) << run.err << log;
-                EXPECT_FALSE(VeTestParseRecords(log).empty()) << run.err;
+                const std::vector<VeTestRecord> records = VeTestParseRecords(log);
+                ASSERT_FALSE(records.empty()) << run.err;
+                EXPECT_EQ(records[0].textAndDetail, VeTestErrorText(6, 5236) + trial.Output());
                 EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
                 if (replaced) {
                     EXPECT_TRUE(VeTestReadFile(trial.Output()) == k_previous) << "the output was changed";
