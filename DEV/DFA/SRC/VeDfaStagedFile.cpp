@@ -6,6 +6,7 @@
 #include "VeStcTools.h"
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -193,33 +194,30 @@ int VeDfaStagedFile::Create()
     // output grants nothing to others until the hand-over. A file without a
     // name is made as a new one would be, to learn what that is, and closed to
     // others before anything is written.
-    const mode_t mask = CurrentUmask();
     if (procUsable) {
         file = openat(parent, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (file < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return 0;
     }
+    // Where files cannot be made without a name, or /proc is missing, the file
+    // is made under a name.
+    if (file < 0 && !CreateNamed(outputFd < 0 ? 0666 : 0600)) return 0;
     struct stat status;
-    if (file >= 0 && fstat(file, &status) == 0) {
-        createdMode = status.st_mode & 0777;
-        if (outputFd >= 0 && !ModeChanged(fchmod(file, 0600))) {
-            Discard();
-            return 0;
-        }
-    } else if (file >= 0) {
-        Discard();
-        return 0;
-    } else {
-        // Where files cannot be made without a name, or /proc is missing.
-        createdMode = 0666 & ~mask;
-        if (!CreateNamed(outputFd < 0 ? 0666 : 0600)) return 0;
-    }
-    libraryPath = procUsable ? VeStcNamedFile::ProcPath(file) : closedPath + temporaryName;
-    // The library opens the file again, which needs the owner's read and write
-    // bits that an unusual umask takes away; the mode is given back after it.
     if (fstat(file, &status) != 0) {
         Discard();
         return 0;
     }
+    createdMode = temporaryName.empty() ? status.st_mode & 0777 : 0666 & ~CurrentUmask();
+    if (temporaryName.empty() && outputFd >= 0) {
+        if (fchmod(file, 0600) == 0)
+            status.st_mode = (status.st_mode & ~static_cast<mode_t>(07777)) | 0600;
+        else if (!ModeChanged(-1)) {
+            Discard();
+            return 0;
+        }
+    }
+    libraryPath = procUsable ? VeStcNamedFile::ProcPath(file) : closedPath + temporaryName;
+    // The library opens the file again, which needs the owner's read and write
+    // bits that an unusual umask takes away; the mode is given back after it.
     if ((status.st_mode & k_ownerReadWrite) != k_ownerReadWrite) {
         modeRaised = fchmod(file, (status.st_mode & 07777) | k_ownerReadWrite) == 0;
         modeBefore = status.st_mode & 07777;
@@ -274,18 +272,17 @@ int VeDfaStagedFile::LinkFreshName(int registered)
 
 void VeDfaStagedFile::NoteLibraryFile()
 {
-    // The library opened the file as the lowest descriptor free: the first one
-    // that holds the file, other than the run's own, is the library's.
+    // The library opened the file as the lowest descriptor free, most often
+    // the one after the run's own: the first one that holds the file, other
+    // than the run's own, is the library's.
     struct stat held;
     if (fstat(file, &held) != 0) return;
+    library = Holds(file + 1, held) ? file + 1 : -1;
     struct rlimit limit = {};
-    const rlim_t last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? limit.rlim_cur : 65536;
-    for (int fd = 0; static_cast<rlim_t>(fd) < last; ++fd) {
-        if (fd == file || !Holds(fd, held)) continue;
-        library = fd;
-        VeDfaTools_SetLibraryDescriptor(slot, fd);
-        return;
-    }
+    if (library < 0 && getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        for (int fd = 0; library < 0 && static_cast<rlim_t>(fd) < std::min<rlim_t>(limit.rlim_cur, 65536); ++fd)
+            if (fd != file && Holds(fd, held)) library = fd;
+    VeDfaTools_SetLibraryDescriptor(slot, library);
 }
 
 void VeDfaStagedFile::LibraryClosed()

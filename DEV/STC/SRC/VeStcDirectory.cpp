@@ -5,6 +5,7 @@
 
 #include "VeStcError.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -12,6 +13,8 @@
 #include <dirent.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 [[maybe_unused]] static const char* const VeStcDirectory_sccsId = "@(#) VELMORAN VeStcDirectory.cpp 1.3 08/10/24";
 
@@ -101,8 +104,29 @@ static std::wstring ToUpperCase(const std::string& text)
     return upper;
 }
 
+// The name that the path's last component leads to, the symbolic links there
+// followed (those of its folders change no name): one look for a path that
+// is no link.
+static std::string FinalName(const std::string& path)
+{
+    std::string followed = path;
+    std::vector<char> target(PATH_MAX);
+    for (int links = 0; links < 40; ++links) {
+        const ssize_t length = readlink(followed.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
+        const std::string next(target.data(), static_cast<std::size_t>(length));
+        const std::string::size_type slash = followed.rfind('/');
+        followed = next[0] == '/' || slash == std::string::npos ? next : followed.substr(0, slash + 1) + next;
+    }
+    const std::string::size_type slash = followed.rfind('/');
+    return slash == std::string::npos ? followed : followed.substr(slash + 1);
+}
+
 int VeStcDirectory::IsSamePathIgnoringCase(const std::string& a, const std::string& b)
 {
+    // Names that differ whatever the case name different files: the paths are
+    // resolved only for names that may be the same.
+    if (ToUpperCase(FinalName(a)) != ToUpperCase(FinalName(b))) return 0;
     return ToUpperCase(ResolvePath(a)) == ToUpperCase(ResolvePath(b)) ? 1 : 0;
 }
 
