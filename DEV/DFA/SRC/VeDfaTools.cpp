@@ -4,6 +4,7 @@
 #include "VeStcError.h"
 #include "VeStcNamedFile.h"
 #include "VeStcSignal.h"
+#include "VeStcTools.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,7 +138,7 @@ std::string RandomLetters()
     static const char k_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static unsigned long fallback = 0;
     unsigned char bytes[6];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    if (!VeStcTools_RandomBytes(bytes, sizeof bytes)) {
         timespec now = {};
         clock_gettime(CLOCK_REALTIME, &now);
         fallback = fallback * 6364136223846793005UL + static_cast<unsigned long>(now.tv_nsec) + getpid();

@@ -72,6 +72,12 @@ void VeStcTools_Split(const std::string& text, char separator, std::vector<std::
 // The multiple of step nearest to the value (halves to the even multiple); step 0: the value.
 double VeStcTools_Round(double value, double step);
 
+// Fills `bytes` with random bytes: from getrandom, or from /dev/urandom where
+// that call is missing or refused (an older kernel, a container's profile) or
+// the system's pool is not filled yet at boot (the bytes make names that no
+// one can foresee, not keys). False (errno set) when neither gives them.
+bool VeStcTools_RandomBytes(unsigned char* bytes, std::size_t size);
+
 // Writes every byte of `data` to the descriptor, the rest again after a short
 // write, and the same bytes again after a write that a signal interrupted
 // before it wrote any (EINTR) unless `againWhenInterrupted` is false: true once

@@ -2,10 +2,10 @@
 #include "VeStcNamedFile.h"
 
 #include "VeStcError.h"
+#include "VeStcTools.h"
 
 #include <cerrno>
 #include <climits>
-#include <sys/random.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -143,28 +143,12 @@ namespace
 // The names drawn at most for one look at a folder (VeStcNamedFile::SettleFolder).
 const int k_settleDraws = 8;
 
-// Fills `bytes` with random bytes: from getrandom, or from /dev/urandom where
-// that call is missing or refused (an older kernel, a container's profile) or
-// the system's pool is not filled yet at boot (the bytes make names that no
-// one can foresee, not keys). False (errno set) when neither gives them.
-bool RandomBytes(unsigned char* bytes, std::size_t size)
-{
-    if (getrandom(bytes, size, GRND_NONBLOCK) == static_cast<ssize_t>(size)) return true;
-    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const ssize_t got = read(fd, bytes, size);
-    const bool whole = got == static_cast<ssize_t>(size);
-    if (!whole && got >= 0) errno = EIO;
-    VeStcNamedFile::Close(fd);
-    return whole;
-}
-
 // A name that no other user can foresee: ".settle." and 32 hexadecimal digits
 // of 16 random bytes; "" (errno set) when no random bytes can be had.
 std::string DrawName()
 {
     unsigned char bytes[16];
-    if (!RandomBytes(bytes, sizeof bytes)) return "";
+    if (!VeStcTools_RandomBytes(bytes, sizeof bytes)) return "";
     static const char k_digits[] = "0123456789abcdef";
     std::string name = ".settle.";
     for (const unsigned char byte : bytes) {

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <regex.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 [[maybe_unused]] static const char* const VeStcTools_sccsId = "@(#) VELMORAN VeStcTools.cpp 1.17 08/10/24";
@@ -294,6 +296,19 @@ double VeStcTools_Round(double value, double step)
 {
     if (step == 0) return value;
     return std::rint(value / step) * step;
+}
+
+bool VeStcTools_RandomBytes(unsigned char* bytes, std::size_t size)
+{
+    if (getrandom(bytes, size, GRND_NONBLOCK) == static_cast<ssize_t>(size)) return true;
+    const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t got = read(fd, bytes, size);
+    const bool whole = got == static_cast<ssize_t>(size);
+    if (!whole && got >= 0) errno = EIO;
+    const VeStcKeepErrno keep;
+    close(fd);
+    return whole;
 }
 
 bool VeStcTools_WriteAll(int fd, const char* data, std::size_t size, bool againWhenInterrupted) noexcept
