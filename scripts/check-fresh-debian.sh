@@ -133,9 +133,10 @@ mirror=()
 [ -z "${VE_DEBIAN_MIRROR:-}" ] || mirror=("$VE_DEBIAN_MIRROR")
 isolated "$dir/mmdebstrap.log" /proc mmdebstrap --variant=minbase --quiet "$suite" "$root" "${mirror[@]}" || {
   show "$dir/mmdebstrap.log"
-  # apt's words when the packages cannot be fetched; any other failure is named
+  # apt's words when the packages cannot be fetched (mmdebstrap --quiet shows
+  # only its apt-get update or download that failed); any other failure is named
   # by the log's last error line.
-  if grep -qE 'Failed to fetch|Temporary failure resolving|Could not resolve|Could not connect|Unable to connect|Connection (failed|timed out)|does not have a Release file|Unable to locate package|[0-9]{3} +Not Found' \
+  if grep -qE 'E: apt-get update .*failed|[Dd]ownload.* failed|Failed to fetch|Temporary failure resolving|Could not resolve|Could not connect|Unable to connect|Connection (failed|timed out)|does not have a Release file|Unable to locate package|[0-9]{3} +Not Found' \
        "$dir/mmdebstrap.log"; then
     fail "mmdebstrap could not make the system: are Debian's packages reachable (VE_DEBIAN_MIRROR)?"
   fi
