@@ -58,12 +58,19 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The package alone also holds a working configuration, a conffile naming the
-# installed catalogues, and the folders of its reports and log. dpkg removes the
-# folders with the package when they are empty, and the conffile on purge, when
-# it also tries again the folders that were not empty at the removal.
+# installed catalogues, the folders of its reports and log, and the log's
+# rotation, a conffile too. Its maintainer scripts give the folders to the
+# system group velmoran (groupadd, of passwd), keep an administrator's own
+# configuration file, and remove the log and the reports on purge. logrotate
+# rotates the log where it is installed.
 set(VE_PACKAGE_CATALOGUES ${CPACK_PACKAGING_INSTALL_PREFIX}/${VE_DATA_DIR}/cat)
 configure_file(package/velmoran.conf.in ${CMAKE_BINARY_DIR}/package/velmoran.conf @ONLY)
 set(CPACK_VE_CONFIGURATION ${CMAKE_BINARY_DIR}/package/velmoran.conf)
+set(CPACK_VE_LOGROTATE ${CMAKE_SOURCE_DIR}/package/logrotate)
 set(CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/InstallPackage.cmake)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/package/conffiles)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS passwd)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS logrotate)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/package/conffiles ${CMAKE_SOURCE_DIR}/package/preinst
+    ${CMAKE_SOURCE_DIR}/package/postinst ${CMAKE_SOURCE_DIR}/package/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -12,12 +12,16 @@
 # benchmark (bash scripts/bench.sh 1 1) and the manual page at 80 columns, then
 # builds the Debian package (scripts/package.sh), runs lintian on it, installs it
 # with apt-get, converts the example as root with the configuration it ships
-# (/etc/velmoran/velmoran.conf) and purges it.
+# (/etc/velmoran/velmoran.conf) and purges it; then runs the checks of
+# tests/install/installed-package-test.sh with apt-get (an administrator's
+# configuration, the group's members, the log's rotation, remove, purge, an
+# upgrade).
 # Fails unless every command exits 0, the example converts to a netCDF file with a
 # report of status "ok", CTest reports 0 failed tests in both test builds, the
 # fuzz targets find nothing, lintian reports no error and no warning but the
-# known one, and the installed package converts the example and purges its
-# configuration. The system is removed at the end.
+# known one, and the installed package converts the example and passes those
+# checks. A system that cannot be made fails the check with its cause: the
+# mirror only when apt could not fetch from it. The system is removed at the end.
 #
 #   bash scripts/check-fresh-debian.sh SUITE
 #
@@ -116,12 +120,27 @@ interrupted() {
 trap 'interrupted INT 130' INT
 trap 'interrupted TERM 143' TERM
 
+# Every step needs its namespaces: where they cannot be made (in a chroot whose
+# root is not a mount point, unshare cannot make its mounts private), the check
+# says so before it fetches anything.
+isolated "$dir/unshare.log" /proc true || {
+  show "$dir/unshare.log"
+  fail "no step can run in mount and PID namespaces of its own here: $(tail -n 1 "$dir/unshare.log")"
+}
+
 step "mmdebstrap --variant=minbase"
 mirror=()
 [ -z "${VE_DEBIAN_MIRROR:-}" ] || mirror=("$VE_DEBIAN_MIRROR")
 isolated "$dir/mmdebstrap.log" /proc mmdebstrap --variant=minbase --quiet "$suite" "$root" "${mirror[@]}" || {
   show "$dir/mmdebstrap.log"
-  fail "mmdebstrap could not make the system: are Debian's packages reachable (VE_DEBIAN_MIRROR)?"
+  # apt's words when the packages cannot be fetched (mmdebstrap --quiet shows
+  # only its apt-get update or download that failed); any other failure is named
+  # by the log's last error line.
+  if grep -qE 'E: apt-get update .*failed|[Dd]ownload.* failed|Failed to fetch|Temporary failure resolving|Could not resolve|Could not connect|Unable to connect|Connection (failed|timed out)|does not have a Release file|Unable to locate package|[0-9]{3} +Not Found' \
+       "$dir/mmdebstrap.log"; then
+    fail "mmdebstrap could not make the system: are Debian's packages reachable (VE_DEBIAN_MIRROR)?"
+  fi
+  fail "mmdebstrap could not make the system: $(grep -E '^(E: |[a-z-]+: )' "$dir/mmdebstrap.log" | tail -n 1 || tail -n 1 "$dir/mmdebstrap.log")"
 }
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 # No service of a package starts in the system.
@@ -224,15 +243,22 @@ fi
 
 # The README's first conversion with the package: installed with apt-get, the
 # example converted as root with the configuration it ships, then purged: the
-# configuration and the emptied report folder go, the log stays.
+# configuration, the reports and the log go.
 plain_step "$dir/first.log" "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \$PWD/build-package/*.deb >/dev/null &&
   example=/usr/share/velmoran-medatlas-oceansites/example && mkdir /root/first && cd /root/first &&
   VELMORAN_CONF=/etc/velmoran/velmoran.conf MedatlasOceanSiteTimeSeriesConverter \
     \$example/oceansites_parameters.par \$example/medatlas_timeseries.txt DYFAMED_timeseries.nc &&
-  grep -q '<status>ok</status>' /var/lib/velmoran/reports/*.xml && rm /var/lib/velmoran/reports/*.xml &&
+  grep -q '<status>ok</status>' /var/lib/velmoran/reports/*.xml &&
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq velmoran-medatlas-oceansites >/dev/null &&
-  ! test -e /etc/velmoran && ! test -e /var/lib/velmoran && test -f /var/log/velmoran/converter.log"
+  ! test -e /etc/velmoran && ! test -e /var/lib/velmoran && ! test -e /var/log/velmoran"
 [ "$(head -c 3 "$root/root/first/DYFAMED_timeseries.nc")" = CDF ] || fail "the first conversion wrote no netCDF file"
+
+# The package on a machine with more than one user, through apt-get: installed
+# over an administrator's configuration, used by two members of its group,
+# its log rotated, removed, purged, and upgraded from a lower version over an
+# administrator's configuration; every installation with standard input closed.
+plain_step "$dir/users.log" "bash tests/install/installed-package-test.sh \$PWD/build-package/*.deb apt"
+tail -n 1 "$dir/users.log"
 
 echo "disk used by the system: $(du -sh --one-file-system "$root" | cut -f 1)"
 step "passed"

@@ -6,11 +6,12 @@
 # parallel for the README's command of "Converting many files", man-db for the
 # README's man command; exfatprogs, exfat-fuse, ntfs-3g, bindfs and fuse3 for the
 # tests on file systems that keep no owners or modes, strace for the tests that
-# watch or fail a run's system calls. Recommended packages are not installed:
+# watch or fail a run's system calls, logrotate for the package test's rotation of
+# the package's log. Recommended packages are not installed:
 # what one of them brought and a command needs is named here.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libnetcdf-dev libacl1-dev netcdf-bin libc-bin
-          libxml2-utils dpkg-dev file groff-base man-db parallel exfatprogs exfat-fuse ntfs-3g bindfs fuse3 strace
+          libxml2-utils dpkg-dev file groff-base man-db parallel logrotate exfatprogs exfat-fuse ntfs-3g bindfs fuse3 strace
           "$@")
 missing=()
 for p in "${packages[@]}"; do

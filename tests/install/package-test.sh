@@ -67,8 +67,12 @@ ve_convert_example "$ve_tmp/root/usr/bin/MedatlasOceanSiteTimeSeriesConverter" "
 # its report folder and its log's folder, which the package holds.
 conf=etc/velmoran/velmoran.conf
 dpkg-deb -e "$deb" "$ve_tmp/control"
-[ "$(cat "$ve_tmp/control/conffiles")" = "/$conf" ] ||
-  ve_fail "the package's conffiles are not /$conf: $(cat "$ve_tmp/control/conffiles" 2>&1)"
+[ "$(cat "$ve_tmp/control/conffiles")" = "/$conf
+/etc/logrotate.d/velmoran" ] ||
+  ve_fail "the package's conffiles are not /$conf and /etc/logrotate.d/velmoran: $(cat "$ve_tmp/control/conffiles" 2>&1)"
+dpkg-deb -f "$deb" Depends | grep -qE '(^|, )passwd(,|$)' || ve_fail "Depends names no passwd: $(dpkg-deb -f "$deb" Depends)"
+! dpkg-deb -f "$deb" Depends | grep -q logrotate || ve_fail "Depends names logrotate: $(dpkg-deb -f "$deb" Depends)"
+! grep -qx '\./var/log/velmoran/.*[^/]' "$ve_tmp/contents" || ve_fail "the package ships a log: $(grep var/log "$ve_tmp/contents")"
 for line in "VE_ERROR {/$data/cat}" "VE_REPORT {/var/lib/velmoran/reports}" "LOG {/var/log/velmoran/converter.log}"; do
   grep -qxF "$line" "$ve_tmp/root/$conf" || ve_fail "/$conf has no line $line: $(cat "$ve_tmp/root/$conf")"
 done
@@ -76,58 +80,23 @@ for folder in var/lib/velmoran/reports var/log/velmoran; do
   grep -qx "\./$folder/" "$ve_tmp/contents" || ve_fail "the package holds no folder /$folder"
 done
 
-# The package installed with dpkg into a root of its own; its dependencies are
-# the machine's.
-root=$ve_tmp/installed
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
-: >"$root/var/lib/dpkg/status"
-ve_dpkg()
-{
-  dpkg --root="$root" --force-depends "$@" >>"$ve_tmp/dpkg.out" 2>&1 ||
-    ve_fail "dpkg $*: $(cat "$ve_tmp/dpkg.out")"
-}
-ve_dpkg -i "$deb"
-dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${Conffiles}\n' velmoran-medatlas-oceansites |
-  grep -q "^ /$conf [0-9a-f]\{32\}\$" || ve_fail "dpkg holds /$conf as no conffile"
-
-# The README's first conversion, as root, as it stands:
-#   VELMORAN_CONF=/etc/velmoran/velmoran.conf MedatlasOceanSiteTimeSeriesConverter PAR IN OUT
-# in a mount namespace where the installed root lies over /etc, /usr and /var
-# (writes to /var go to the installed root).
-mkdir "$ve_tmp/overlay" "$ve_tmp/first"
+# The package installed with dpkg into a root of its own: a mount namespace
+# where /etc, /usr and /var are overlays of the machine's, whose changes go to
+# the test's folder. Its dependencies are the machine's.
+layers=$ve_tmp/layers
+mkdir -p "$layers"/{etc,usr,var,work-etc,work-usr,work-var}
 status=0
-unshare --mount true 2>"$ve_tmp/first/stderr" || status=125
-[ "$status" != 0 ] || (cd "$ve_tmp/first" && unshare --mount --propagation private sh -c '
-  root=$1 overlay=$2 example=/usr/share/velmoran-medatlas-oceansites/example
-  mount -t overlay ve_etc -o "lowerdir=$root/etc:/etc" /etc &&
-    mount -t overlay ve_usr -o "lowerdir=$root/usr:/usr" /usr &&
-    mount -t overlay ve_var -o "lowerdir=/var,upperdir=$root/var,workdir=$overlay" /var || exit 125
-  VELMORAN_CONF=/etc/velmoran/velmoran.conf MedatlasOceanSiteTimeSeriesConverter \
-    "$example/oceansites_parameters.par" "$example/medatlas_timeseries.txt" DYFAMED_timeseries.nc' \
-  sh "$root" "$ve_tmp/overlay" >stdout 2>stderr) || status=$?
+unshare --mount true 2>"$ve_tmp/unshare.err" || status=125
+[ "$status" != 0 ] || unshare --mount --propagation private sh -c '
+  layers=$1
+  for folder in etc usr var; do
+    mount -t overlay "ve_$folder" -o "lowerdir=/$folder,upperdir=$layers/$folder,workdir=$layers/work-$folder" \
+      "/$folder" || exit 125
+  done
+  exec bash "$2" "$3" dpkg' sh "$layers" "$(dirname "$0")/installed-package-test.sh" "$deb" || status=$?
 if [ "$status" = 125 ]; then
-  echo "first conversion skipped: no mount namespace with overlay mounts here: $(cat "$ve_tmp/first/stderr")"
-  mkdir -p "$root/var/lib/velmoran/reports"
-  echo kept >"$root/var/lib/velmoran/reports/report.xml"
-  echo kept >"$root/var/log/velmoran/converter.log"
+  echo "installation skipped: no mount namespace with overlay mounts here: $(cat "$ve_tmp/unshare.err")"
 else
-  [ "$status" = 0 ] || ve_fail "the first conversion with /$conf exited $status: $(cat "$ve_tmp/first/stderr")"
-  reports=("$root"/var/lib/velmoran/reports/*.xml)
-  [ ${#reports[@]} = 1 ] && grep -qx '    <status>ok</status>' "${reports[0]}" ||
-    ve_fail "the first conversion wrote no report of status ok in /var/lib/velmoran/reports"
-  [ -f "$root/var/log/velmoran/converter.log" ] || ve_fail "the first conversion made no log in /var/log/velmoran"
-  [ "$(head -c 3 "$ve_tmp/first/DYFAMED_timeseries.nc")" = CDF ] || ve_fail "the first conversion wrote no netCDF file"
+  [ "$status" = 0 ] || ve_fail "the installed package's checks exited $status"
 fi
-
-# Removed, the package keeps the conffile and the folders that are not empty;
-# purged, it removes the conffile, and the folders that are empty by then (the
-# reports', emptied after the removal), but not the log's.
-ve_dpkg -r velmoran-medatlas-oceansites
-[ -f "$root/$conf" ] && [ ! -e "$root/usr/bin/MedatlasOceanSiteTimeSeriesConverter" ] ||
-  ve_fail "the removal did not keep /$conf alone"
-rm "$root"/var/lib/velmoran/reports/*
-ve_dpkg -P velmoran-medatlas-oceansites
-left=$(cd "$root" && find . ! -path './var/lib/dpkg*' | sort | paste -s -d ' ')
-[ "$left" = ". ./var ./var/lib ./var/log ./var/log/velmoran ./var/log/velmoran/converter.log" ] ||
-  ve_fail "the purge left: $left"
 echo "packaged $(basename "$deb"); Depends: $(dpkg-deb -f "$deb" Depends)"
