@@ -484,7 +484,11 @@ TEST(VeAppHeldOutputTest, TwoHangupsInQuickSuccessionLeaveNothing)
     std::mt19937 draw(seedValue);
     std::uniform_int_distribution<long> moment(0, static_cast<long>(seconds * 1.2e6));
     SCOPED_TRACE("seed " + std::to_string(seedValue));
+#if defined(__SANITIZE_ADDRESS__)
+    const int runs = 12;   // each conversion is many times as slow under the address sanitizer
+#else
     const int runs = 60;
+#endif
     for (int first = 0; first < runs; first += k_parallelRuns) {
         std::vector<std::unique_ptr<Trial>> trials;
         std::vector<std::pair<long, pid_t>> signalled;   // (moment in microseconds, process)
