@@ -4,14 +4,18 @@
 // folder, a folder where the run may not create files) receives the finished
 // file by a copy, so that it keeps its owner and mode and a failed conversion
 // leaves it intact. The copy's temporary file stays the run's own, its wait for
-// the output's lock is bounded, a reader's lock holds no run for long, and a
-// reader's lease only until its holder lets go. The runs are real processes of
+// the output's lock is bounded, a reader's lock holds no run for long, a
+// reader's lease only until its holder lets go, and an owner's write lease and
+// then its lock no longer than that one bound in all. The user's own output
+// that it may write but not read keeps its ACL. The runs are real processes of
 // the user nobody (and root's, beside them).
+#include "VeTestAcl.h"
 #include "VeTestChild.h"
 #include "VeTestFiredFaults.h"
 #include "VeTestMedatlas.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
+#include "VeTestTrace.h"
 #include "VeTestUnprivilegedConverter.h"
 
 #include <algorithm>
@@ -47,6 +51,20 @@ std::string SharedOutput(const VeTestUnprivilegedConverter& user, mode_t folderM
     user.Folder("shared", folderMode);
     return PreviousOutput(user, "shared/out.nc", 0666);
 }
+
+// The two ways that nobody's run comes to copy into root's 0666 output
+// (SharedOutput): the folder refuses the rename, or the run may not create
+// files there.
+struct CopyRoute
+{
+    const char* what;
+    mode_t folderMode;
+};
+
+const CopyRoute k_copyRoutes[] = {
+    {"sticky folder: the temporary file beside, the rename refused", 01777},
+    {"folder the user may not write: the temporary file in TMPDIR", 0755},
+};
 
 // Gives the user nobody read access alone to the file through an ACL, while its
 // mode lets everyone write it; false when the file system takes no ACL.
@@ -207,6 +225,52 @@ VeTestRun WithinSeconds(double seconds, const std::string& argument, const std::
     return run.Result();
 }
 
+const char* const k_noLease = "no lease";
+
+// Root holds a lease of that type (F_RDLCK, F_WRLCK) on the file in a process
+// of its own, as the file's owner may. When the lease's break begins (SIGIO),
+// it takes the file's exclusive lock first when `lockOnBreak`, lets go of the
+// lease `letGo` seconds later, and keeps the lock until Stop().
+class LeaseHolder
+{
+public:
+    LeaseHolder(const std::string& path, int type, double letGo, bool lockOnBreak)
+        : holder_(0, 0, [path, type, letGo, lockOnBreak](int stop, int ready) {
+              return Hold(path, type, letGo, lockOnBreak, stop, ready);
+          })
+    {
+    }
+
+    // Waits until the lease is held: "", or why it is not (k_noLease where the
+    // file system takes none).
+    std::string NotHeld() { return holder_.Ready() ? "" : holder_.Stop(); }
+    // "let go" when the holder let go of the lease after its break began.
+    std::string Stop() { return holder_.Stop(); }
+
+private:
+    static std::string Hold(const std::string& path, int type, double letGo, bool lockOnBreak, int stop, int ready)
+    {
+        sigset_t breaking;
+        sigemptyset(&breaking);
+        sigaddset(&breaking, SIGIO);   // the signal of a lease's break
+        sigprocmask(SIG_BLOCK, &breaking, nullptr);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fcntl(fd, F_SETLEASE, type) != 0) return k_noLease;
+        if (write(ready, "l", 1) != 1) return "";
+        const timespec bound = {20, 0};
+        if (sigtimedwait(&breaking, nullptr, &bound) != SIGIO) return "never broken";
+        if (lockOnBreak && flock(fd, LOCK_EX) != 0) return "not locked";
+        usleep(static_cast<useconds_t>(letGo * 1e6));
+        if (fcntl(fd, F_SETLEASE, F_UNLCK) != 0) return "";
+        char end;
+        while (read(stop, &end, 1) < 0 && errno == EINTR) {
+        }
+        return "let go";
+    }
+
+    VeTestUserProcess holder_;
+};
+
 // A shared lock on the file held by the user nobody in a process of its own, as
 // any reader of the file may take (flock -s): held from Held() to the end of
 // the object.
@@ -313,15 +377,7 @@ TEST(VeAppUnprivilegedOutputTest, OutputTheUserMayNotWriteIsRefused)
 TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
-    const struct
-    {
-        const char* what;
-        mode_t folderMode;
-    } cases[] = {
-        {"sticky folder: the temporary file beside, the rename refused", 01777},
-        {"folder the user may not write: the temporary file in TMPDIR", 0755},
-    };
-    for (const auto& c : cases) {
+    for (const CopyRoute& c : k_copyRoutes) {
         SCOPED_TRACE(c.what);
         VeTestUnprivilegedConverter user;
         const std::string output = SharedOutput(user, c.folderMode);
@@ -338,45 +394,61 @@ TEST(VeAppUnprivilegedOutputTest, OutputThatCannotBeRenamedOntoIsWrittenByACopy)
 
 // A conversion that fails there leaves the old output byte for byte, and no
 // temporary file. Only a copy that fails midway leaves the output cut, and the
-// log and the report say so with the system's cause and the temporary file that
-// keeps the whole new file (in a private folder of the run's); an output whose
-// opening is refused (where it is checked, before anything is written) is left
-// as it was, with 102.
+// log and the report say so with the system's cause and the file that keeps
+// the whole new file; a copy that is whole but does not reach the disk (its
+// fsync fails, injected by strace) says that the output holds the whole copy,
+// and keeps that file too. An output whose opening is refused (where it is
+// checked, before anything is written) is left as it was, with 102.
 TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreaksOff)
 {
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     VeTestMedatlasFile nanDepth = VeTestMedatlasFileDefault();
     VeTestPut(nanDepth.series[0].sensorDepth, 14, "   nan");   // 5231, raised by the writer
     const std::string fullDisk = "VE_FAULT_WRITE_ERRNO=" + std::to_string(ENOSPC);
+    const std::vector<std::string> failingSync = {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"};
+    enum Output { k_intact, k_cut, k_unsynced };
     const struct
     {
         const char* what;
         mode_t folderMode;
         bool badInput;
         std::vector<std::string> faults;
+        std::vector<std::string> injected;   // strace's options: the run is traced
         int number, errnoValue;
-        bool cut;
+        Output output;
     } cases[] = {
-        {"sticky folder, bad input", 01777, true, {}, 5231, 0, false},
-        {"folder the user may not write, bad input", 0755, true, {}, 5231, 0, false},
+        {"sticky folder, bad input", 01777, true, {}, {}, 5231, 0, k_intact},
+        {"folder the user may not write, bad input", 0755, true, {}, {}, 5231, 0, k_intact},
         {"output refused where it is opened, before the copy", 0755, false,
-         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_OPEN_ERRNO=" + std::to_string(EACCES)}, 102, EACCES, false},
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_OPEN_ERRNO=" + std::to_string(EACCES)}, {}, 102, EACCES, k_intact},
         {"disk full during the copy, sticky folder", 01777, false,
-         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, 5234, ENOSPC, true},
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, {}, 5234, ENOSPC, k_cut},
         {"disk full during the copy, folder the user may not write", 0755, false,
-         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, 5234, ENOSPC, true},
+         {"VE_FAULT_PATH=shared/out.nc", "VE_FAULT_WRITE_ROOM=1000", fullDisk}, {}, 5234, ENOSPC, k_cut},
+        {"whole copy that does not reach the disk, sticky folder", 01777, false, {}, failingSync, 5237, EIO,
+         k_unsynced},
+        {"whole copy that does not reach the disk, folder the user may not write", 0755, false, {}, failingSync, 5237,
+         EIO, k_unsynced},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!c.injected.empty() && !VeTestStraceUnavailable().empty()) {
+            std::cout << "skipped: " << VeTestStraceUnavailable() << "\n";
+            continue;
+        }
         VeTestUnprivilegedConverter user;
         const std::string output = SharedOutput(user, c.folderMode);
         const std::string input = c.badInput ? nanDepth.Write(user.Dir()) : "";
         if (!input.empty()) chmod(input.c_str(), 0644);
 
-        const VeTestRun run = Convert(user, output, c.faults, input);
+        const std::string trace = user.Dir().File("trace");
+        const std::vector<std::string> traced = {user.Example("oceansites_parameters.par"),
+                                                 user.Example("medatlas_timeseries.txt"), output};
+        const VeTestRun run = c.injected.empty() ? Convert(user, output, c.faults, input)
+                                                 : user.RunTraced(false, trace, c.injected, traced);
         const VeTestRecord record = ExpectFailedWith(user, run, c.number, c.errnoValue);
         EXPECT_EQ(VeTestStatus(output).st_uid, 0u);
-        if (!c.cut) {
+        if (c.output == k_intact) {
             if (!c.badInput) {
                 EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, c.number) + "Replace " + output);
             }
@@ -384,9 +456,15 @@ TEST(VeAppUnprivilegedOutputTest, FailuresLeaveTheOutputIntactUnlessTheCopyBreak
             ExpectNoTemporaryFile(user, output);
             continue;
         }
-        // The output is cut; the whole file stays in the temporary file, which
-        // the record names, and which is the only one left, in its private folder.
-        EXPECT_EQ(VeTestStatus(output).st_size, 1000);
+        // The output is cut, or whole but not known to be on the disk; the
+        // whole file stays under a fresh name, which the record names, and
+        // which is the only file left.
+        if (c.output == k_cut) {
+            EXPECT_EQ(VeTestStatus(output).st_size, 1000);
+        } else {
+            EXPECT_EQ(VeTestTracedCalls(trace, "fsync"), 1) << "the copy is synced once, and nothing else is";
+            EXPECT_EQ(VeTestMaskedDump(output, false), ReferenceConversion().dump);
+        }
         const std::string folder = c.folderMode == 01777 ? user.Dir().File("shared") : user.TemporaryFolder();
         const std::string kept = KeptFile(folder, output);
         ASSERT_NE(kept, "");
@@ -510,6 +588,32 @@ TEST(VeAppUnprivilegedOutputTest, SetIdBitsOfTheUsersOwnOutputAreKept)
     }
 }
 
+// The user's own output that it may write but not read (0240, with a named
+// user's entry that the group bits mask) keeps its access ACL exactly when it
+// is replaced: the run reads the ACL without opening the output for reading.
+TEST(VeAppUnprivilegedOutputTest, WriteOnlyOutputKeepsItsAcl)
+{
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
+    const char* const acl = "user::-w-,user:1234:r--,group::---,mask::r--,other::---";
+    VeTestUnprivilegedConverter user;
+    const std::string output = user.Folder("own", 0755, user.Uid()) + "/out.nc";
+    user.Dir().Write("own/out.nc", k_previous);
+    ASSERT_EQ(chown(output.c_str(), user.Uid(), user.Gid()), 0);
+    ASSERT_EQ(chmod(output.c_str(), 0240), 0);
+    if (!VeTestSetAcl(output, acl)) GTEST_SKIP() << "no ACLs here";
+    ASSERT_EQ(VeTestAcl(output), acl);
+    const ino_t inode = VeTestStatus(output).st_ino;
+
+    ExpectConverted(user, Convert(user, output), output);
+    const struct stat replaced = VeTestStatus(output);
+    EXPECT_NE(replaced.st_ino, inode) << "not replaced by a rename";
+    EXPECT_EQ(VeTestAcl(output), acl);
+    EXPECT_EQ(replaced.st_mode & 07777, 0240u);
+    EXPECT_EQ(replaced.st_uid, user.Uid());
+    EXPECT_EQ(replaced.st_gid, user.Gid());
+    ExpectNoTemporaryFile(user, output);
+}
+
 // A failure to make the output's temporary file gives the system's own cause,
 // and names the temporary file when it lies in the temporary folder: a missing
 // folder, a file in its place, a disk with no room, or with too little (then
@@ -623,24 +727,10 @@ TEST(VeAppUnprivilegedOutputTest, ReadLeaseIsWaitedForUntilItsHolderLetsGo)
     VE_SKIP_UNLESS_RUNS_AS_USERS();
     VeTestUnprivilegedConverter user;
     const std::string output = SharedOutput(user, 0755);
-    VeTestUserProcess holder(0, 0, [&output](int, int ready) -> std::string {
-        sigset_t breaking;
-        sigemptyset(&breaking);
-        sigaddset(&breaking, SIGIO);   // the signal of a lease's break
-        sigprocmask(SIG_BLOCK, &breaking, nullptr);
-        const int fd = open(output.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return "no lease";
-        if (write(ready, "l", 1) != 1) return "";
-        const timespec bound = {20, 0};
-        if (sigtimedwait(&breaking, nullptr, &bound) != SIGIO) return "never broken";
-        usleep(500 * 1000);
-        return fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? "let go" : "";
-    });
-    if (!holder.Ready()) {
-        const std::string why = holder.Stop();
-        if (why == "no lease") GTEST_SKIP() << "the file system takes no lease";
-        FAIL() << why;
-    }
+    LeaseHolder holder(output, F_RDLCK, 0.5, false);
+    const std::string notHeld = holder.NotHeld();
+    if (notHeld == k_noLease) GTEST_SKIP() << "the file system takes no lease";
+    ASSERT_EQ(notHeld, "");
 
     const auto start = std::chrono::steady_clock::now();
     const VeTestRun run = Convert(user, output);
@@ -650,6 +740,48 @@ TEST(VeAppUnprivilegedOutputTest, ReadLeaseIsWaitedForUntilItsHolderLetsGo)
     EXPECT_GE(took.count(), 0.5);
     EXPECT_EQ(VeTestStatus(output).st_uid, 0u);
     ExpectNoTemporaryFile(user, output);
+}
+
+// The owner of an output that the run copies into holds a write lease on it
+// and, once the lease's break begins, the output's lock; it lets go of the
+// lease 30 s of the run's clock later (1.5 s: the fault library makes the
+// run's clock 20 times as fast) and keeps the lock. The lease and the lock
+// are waited for 60 s in all, not 60 s more for the lock: the run tries the
+// lock for the 30 s left at most, never 40 s after its first try, then fails
+// with 5230 and the system's EAGAIN, the output untouched and no temporary
+// file left.
+TEST(VeAppUnprivilegedOutputTest, WriteLeaseAndThenLockHoldNoRunBeyondOneBound)
+{
+    VE_SKIP_UNLESS_RUNS_AS_USERS();
+    const int clockSpeed = 20;
+    const double letGo = 1.5;   // real seconds
+    for (const CopyRoute& c : k_copyRoutes) {
+        SCOPED_TRACE(c.what);
+        VeTestUnprivilegedConverter user;
+        const std::string output = SharedOutput(user, c.folderMode);
+        LeaseHolder holder(output, F_WRLCK, letGo, true);
+        const std::string notHeld = holder.NotHeld();
+        if (notHeld == k_noLease) GTEST_SKIP() << "the file system takes no lease";
+        ASSERT_EQ(notHeld, "");
+        // The run notes its first try of the lock (SIGCONT does nothing to a
+        // running process), and a try 40 s of its clock after that one.
+        const VeTestFiredFaults faults({"VE_FAULT_PATH=shared/out.nc", Setting("VE_FAULT_FLOCK_SIGNAL", SIGCONT),
+                                        Setting("VE_FAULT_CLOCK_SPEED", clockSpeed),
+                                        Setting("VE_FAULT_FLOCK_LATE", 40)},
+                                       {"VE_FAULT_FLOCK_LATE"});
+
+        const auto start = std::chrono::steady_clock::now();
+        const VeTestRun run = user.Run(
+            {user.Example("oceansites_parameters.par"), user.Example("medatlas_timeseries.txt"), output}, faults,
+            VeTestKillAfter(20));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(holder.Stop(), "let go");
+        EXPECT_GE(took.count(), letGo) << "the lease was not waited for";
+        const VeTestRecord record = ExpectFailedWith(user, run, 5230, EAGAIN);
+        EXPECT_EQ(record.textAndDetail, VeTestErrorText(6, 5230) + output);
+        EXPECT_EQ(VeTestReadFile(output), k_previous);
+        ExpectNoTemporaryFile(user, output);
+    }
 }
 
 // A SIGTERM that comes just before the run's call for the output's lock, while

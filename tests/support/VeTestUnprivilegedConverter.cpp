@@ -1,6 +1,7 @@
 #include "VeTestUnprivilegedConverter.h"
 
 #include "VeTestNetCdf.h"
+#include "VeTestTrace.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -123,6 +124,22 @@ VeTestRun VeTestUnprivilegedConverter::RunAs(bool asRoot, const std::vector<std:
     return asRoot ? converter_.RunWithFaults(args, faults, prepare) : Run(args, faults, prepare);
 }
 
+VeTestRun VeTestUnprivilegedConverter::RunTraced(bool asRoot, const std::string& traceFile,
+                                                 const std::vector<std::string>& straceOptions,
+                                                 const std::vector<std::string>& args,
+                                                 const std::function<void()>& prepare) const
+{
+    VeTestEnv env;
+    env.set = {"VELMORAN_CONF=" + converter_.ConfPath(), "TMPDIR=" + TemporaryFolder()};
+    env.prepare = prepare;
+    const std::string program = Dir().File("bin/" + ProgramName(VE_TEST_PROGRAM));
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), args.begin(), args.end());
+    if (!asRoot) command = AsUser(program, args);
+    return VeTestRunProgram(VeTest_k_strace, VeTestStraceCommand(traceFile, straceOptions, command), env,
+                            Dir().Path());
+}
+
 uid_t VeTestRuns::Attacker() const { return asRoot_ ? user_.Uid() : 1235; }
 
 std::string VeTestRuns::Folder(const std::string& name, mode_t mode, uid_t owner) const
@@ -171,4 +188,10 @@ VeTestRun VeTestRuns::Run(const std::vector<std::string>& args, const VeTestFire
                           const std::function<void()>& prepare) const
 {
     return user_.RunAs(asRoot_, args, faults, prepare);
+}
+
+VeTestRun VeTestRuns::RunTraced(const std::string& traceFile, const std::vector<std::string>& straceOptions,
+                                const std::vector<std::string>& args, const std::function<void()>& prepare) const
+{
+    return user_.RunTraced(asRoot_, traceFile, straceOptions, args, prepare);
 }

@@ -55,6 +55,11 @@ public:
                     const std::function<void()>& prepare = {}) const;
     VeTestRun RunAs(bool asRoot, const std::vector<std::string>& args, const VeTestFiredFaults& faults,
                     const std::function<void()>& prepare = {}) const;
+    // The same run (as root or as nobody) under strace with those options
+    // (see VeTestTrace), its trace written to `traceFile`, without the fault
+    // library; `prepare` runs in the child just before strace replaces it.
+    VeTestRun RunTraced(bool asRoot, const std::string& traceFile, const std::vector<std::string>& straceOptions,
+                        const std::vector<std::string>& args, const std::function<void()>& prepare = {}) const;
 
 private:
     // The command that runs `program` with its arguments as nobody (setpriv's).
@@ -103,6 +108,9 @@ public:
     // while the run goes on.
     VeTestRun Run(const std::vector<std::string>& args, const VeTestFiredFaults& faults,
                   const std::function<void()>& prepare = {}) const;
+    // The same under strace (VeTestUnprivilegedConverter::RunTraced).
+    VeTestRun RunTraced(const std::string& traceFile, const std::vector<std::string>& straceOptions,
+                        const std::vector<std::string>& args, const std::function<void()>& prepare = {}) const;
 
 private:
     bool asRoot_;
