@@ -40,7 +40,7 @@ TEST(VeAppRefusedSystemCallTest, ExistingOutputIsCheckedWithoutFaccessat2)
         std::vector<const char*> answers;   // what faccessat2 is answered with
     } cases[] = {
         {"root's output", true, 0755, true, 0644, false, false, both},
-        {"root's output without /proc", true, 0755, true, 0644, true, false, {"ENOSYS"}},
+        {"root's output without /proc", true, 0755, true, 0644, true, false, both},
         {"nobody's own output in its own folder", false, 0755, true, 0644, false, false, both},
         {"nobody's own 0200 output", false, 0755, true, 0200, false, false, both},
         {"root's 0644 output, which nobody may not write", false, 0777, false, 0644, false, true, both},

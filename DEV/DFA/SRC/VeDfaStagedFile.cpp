@@ -13,6 +13,7 @@
 #include <sys/acl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,8 +123,10 @@ int VeDfaStagedFile::MayWriteOutput() const
     // and that some container profiles refuse: the question is then asked of
     // the file held, through /proc, or of its name where /proc is missing.
     if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return 0;
+    // The C library sends even a plain faccessat to that call first: the
+    // older system call is made directly.
     if (procUsable) return access(VeStcNamedFile::ProcPath(outputFd).c_str(), W_OK) == 0;
-    return faccessat(output.Folder(), output.Name().c_str(), W_OK, 0) == 0;
+    return syscall(SYS_faccessat, output.Folder(), output.Name().c_str(), W_OK) == 0;
 }
 
 int VeDfaStagedFile::FolderClosedToOthers()
@@ -475,10 +478,10 @@ VeDfaStagedFile_e_publication VeDfaStagedFile::CopyIntoOutput()
         VeDfaTools_ReleaseHangup();
         return VeDfaStagedFile_k_notPublished;
     }
-    bool copied = CopyBytes(file, outputFd, buffer);
-    if (copied && (replaced.st_mode & (S_ISUID | S_ISGID)) != 0 && replaced.st_uid == geteuid())
-        copied = fchmod(outputFd, replaced.st_mode & 07777) == 0;
-    const bool synced = copied && fsync(outputFd) == 0;
+    const bool copied = CopyBytes(file, outputFd, buffer);
+    const bool modeKept = copied && ((replaced.st_mode & (S_ISUID | S_ISGID)) == 0 || replaced.st_uid != geteuid() ||
+                                     fchmod(outputFd, replaced.st_mode & 07777) == 0);
+    const bool synced = modeKept && fsync(outputFd) == 0;
     if (!synced) {
         const VeStcKeepErrno keep;   // the copy's own failure, not that of the clean-up after it
         KeepWhole();
