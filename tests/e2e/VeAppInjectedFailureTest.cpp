@@ -5,12 +5,15 @@
 // never lost; no private folder is left; a run that fails sends a record,
 // and a run that ends 0 has every text of its report. The configuration names
 // its catalogues, report folder and log relative to the working folder.
+// A failed opening of the catalogue index at start-up (EIO, EINTR, EMFILE)
+// costs a run none of its texts.
 #include "VeTestChild.h"
 #include "VeTestConverter.h"
 #include "VeTestNetCdf.h"
 #include "VeTestRunReport.h"
 #include "VeTestTrace.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -110,6 +113,49 @@ std::string FaultsOfEveryCall(const std::string& syscall, const std::string& err
     }
     return faults;
 }
+
+// A run under strace, in a folder of its own, whose texts can be compared with
+// another's: the paths it is given are the same for every run.
+class IndexRun
+{
+public:
+    explicit IndexRun(const std::string& medatlas) : medatlas_(medatlas) {}
+
+    // The run with the K-th opening of the catalogue index failing with
+    // `error` (none when K is 0); the trace of those openings goes to `trace`.
+    VeTestRun Run(int k, const std::string& error, const std::string& trace) const
+    {
+        std::vector<std::string> options = {"-P", Index(), "-e", "trace=openat"};
+        if (k > 0) options.insert(options.end(), {"-e", "inject=openat:error=" + error + ":when=" + std::to_string(k)});
+        VeTestEnv env;
+        env.set.push_back("VELMORAN_CONF=" + converter_.ConfPath());
+        return VeTestRunProgram(
+            VeTest_k_strace,
+            VeTestStraceArgs(trace, options, {VeTestExample("oceansites_parameters.par"), medatlas_, "out.nc"}), env,
+            converter_.Dir().Path());
+    }
+
+    // The exit status, the report's elements (but its date, and its error: the
+    // first error of the process, which a failed opening at start-up is, is the
+    // one offered to it), and the numbers and texts of the log's records.
+    std::string Texts(const VeTestRun& run) const
+    {
+        std::string texts = "status " + std::to_string(run.status) + "\n";
+        for (const auto& element : VeTestUndatedReportElements(run.out))
+            if (element.first != "error") texts += element.first + ": " + element.second + "\n";
+        for (const VeTestRecord& record : VeTestParseRecords(converter_.Log()))
+            texts += std::to_string(record.systemId) + " " + std::to_string(record.number) + ": " +
+                     record.textAndDetail + "\n";
+        return texts;
+    }
+
+    std::string Path(const std::string& name) const { return converter_.Dir().File(name); }
+    static std::string Index() { return std::string(VE_TEST_CAT_DIR) + "/VeSysIndex.cat"; }
+
+private:
+    VeTestConverter converter_;
+    std::string medatlas_;
+};
 }
 
 // No free descriptor from the K-th opening on: the staged file is removed,
@@ -138,4 +184,37 @@ TEST(VeAppInjectedFailureTest, FaultInTheLibrarysCloseKeepsTheTextsOfTheRecords)
     EXPECT_EQ(run.out.find("Can't open message file"), std::string::npos) << run.out;
     EXPECT_EQ(VeTestReportValue(run.out, "status"), "ko");
     EXPECT_EQ(folder.Faults(run), "");
+}
+
+// The catalogue index fails to open at its K-th opening, for each opening of
+// a good run and of a run that fails (the MEDATLAS file is missing): the run
+// ends as without the fault, with every text of its report and records.
+TEST(VeAppInjectedFailureTest, AFailedOpeningOfTheIndexCostsNoText)
+{
+    const std::string unavailable = VeTestStraceUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    for (const std::string& medatlas : {VeTestExample("medatlas_timeseries.txt"), std::string("absent.txt")}) {
+        SCOPED_TRACE(medatlas);
+        const IndexRun good(medatlas);
+        const std::string expected = good.Texts(good.Run(0, "", good.Path("trace")));
+        const int openings = VeTestTracedCalls(good.Path("trace"), "openat");
+        ASSERT_GT(openings, 0) << IndexRun::Index();
+        for (const char* error : {"EIO", "EINTR", "EMFILE"}) {
+            // 7 runs at a time.
+            for (int first = 1; first <= openings; first += 7) {
+                const int last = std::min(first + 6, openings);
+                std::vector<std::unique_ptr<IndexRun>> folders;
+                std::vector<std::unique_ptr<VeTestBackgroundRun>> runs;
+                for (int k = first; k <= last; ++k) {
+                    folders.emplace_back(new IndexRun(medatlas));
+                    const IndexRun* folder = folders.back().get();
+                    runs.emplace_back(new VeTestBackgroundRun(
+                        [folder, k, error] { return folder->Run(k, error, "/dev/null"); }));
+                }
+                for (int k = first; k <= last; ++k)
+                    EXPECT_EQ(folders[k - first]->Texts(runs[k - first]->Result()), expected)
+                        << error << " at opening " << k;
+            }
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "VeTestRunReport.h"
 #include "VeTestTrace.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -28,19 +29,40 @@ bool PlantFifos(const std::string& folder)
     return true;
 }
 
+// The folder right below /tmp that holds `path`; "" when `path` lies elsewhere.
+std::string FolderBelowTmp(const std::string& path)
+{
+    if (path.compare(0, 5, "/tmp/") != 0) return "";
+    return path.substr(0, path.find('/', 5));
+}
+
 // A VeTestEnv::prepare (run as root) that gives the run a /tmp of its own, in
-// a mount namespace of its own, with the FIFOs in it and the test's folder
-// (`work`, below /tmp) at its place. The child ends with status 99 where such
-// a namespace cannot be made.
-void PrivateTmpWithFifos(const std::string& work)
+// a mount namespace of its own, with the FIFOs in it. Each folder of the real
+// /tmp that holds one of the `needed` paths (the test's folder; the program,
+// its catalogues and the example where the build lies below /tmp; $TMPDIR)
+// is bound back at its place. The child ends with status 99 where such a
+// namespace cannot be made, 96 where a folder cannot be bound back.
+void PrivateTmpWithFifos(const std::vector<std::string>& needed)
 {
     // Held inside the namespace: a mount of another namespace cannot be bound.
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(99);
-    const int held = open(work.c_str(), O_PATH | O_DIRECTORY);
-    if (held < 0 || mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0 || mkdir(work.c_str(), 0700) != 0 ||
-        mount(("/proc/self/fd/" + std::to_string(held)).c_str(), work.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        _exit(99);
-    close(held);
+    std::vector<std::pair<std::string, int>> held;
+    for (const std::string& path : needed) {
+        const std::string folder = FolderBelowTmp(path);
+        bool seen = folder.empty();
+        for (const auto& h : held) seen = seen || h.first == folder;
+        if (seen) continue;
+        held.emplace_back(folder, open(folder.c_str(), O_PATH | O_DIRECTORY));
+        if (held.back().second < 0) _exit(96);
+    }
+    if (mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) _exit(99);
+    for (const auto& h : held) {
+        if (mkdir(h.first.c_str(), 0700) != 0 ||
+            mount(("/proc/self/fd/" + std::to_string(h.second)).c_str(), h.first.c_str(), nullptr, MS_BIND,
+                  nullptr) != 0)
+            _exit(96);
+        close(h.second);
+    }
     if (!PlantFifos("/tmp")) _exit(98);
 }
 
@@ -94,8 +116,12 @@ TEST(VeAppLibraryConfigurationTest, NoConfigurationFileOfTheLibraryIsOpened)
             env.set.push_back("HOME=" + converter.Dir().File("home"));
         else
             env.unset.push_back("HOME");
+        const char* const tmpdir = std::getenv("TMPDIR");
+        const std::vector<std::string> needed = {work, VE_TEST_PROGRAM, VE_TEST_CAT_DIR,
+                                                 VeTestExample("medatlas_timeseries.txt"),
+                                                 tmpdir != nullptr ? tmpdir : ""};
         env.prepare = [&] {
-            PrivateTmpWithFifos(work);
+            PrivateTmpWithFifos(needed);
             if (c.deep && deep.Enter() != 0) _exit(97);
         };
         // Bounded in time: timeout kills its process group, the traced run with strace.

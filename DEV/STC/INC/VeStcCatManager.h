@@ -6,7 +6,8 @@
 // the process: the library maps it and keeps no descriptor, so that a later
 // text needs neither a free descriptor nor the working folder that a relative
 // directory was named from. A catalogue that could not be opened is tried
-// again at each lookup.
+// again at each lookup; so is the index, for a catalogue that it could not
+// name because it could not be opened at start-up.
 #ifndef VESTCCATMANAGER_H
 #define VESTCCATMANAGER_H
 
@@ -42,12 +43,30 @@ public:
     std::string GetInfoFile(int systemId) const;
 
 private:
-    // Fills the paths of systems 1..7 from one set of the index.
-    void ReadPaths(const std::string& indexPath, int set, const std::string& directory, const std::string& language,
-                   std::vector<std::string>& paths);
+    // The catalogues of one kind: the error ones, named by set 1 of the index,
+    // or the information ones, named by set 2.
+    struct Kind
+    {
+        explicit Kind(int s) : set(s) {}
+        int set;
+        std::vector<std::string> files;   // 7 paths (index = system id - 1); empty before Initialize
+        std::vector<nl_catd> catalogues;  // the open catalogues of those paths, nl_catd(-1) where not open
+        std::vector<int> unnamed;         // 1 where the index could not be opened to name the catalogue
+    };
+
+    // Fills the paths of systems 1..7 from the kind's set of the index; 1 for
+    // each catalogue that it could not name because it could not be opened.
+    std::vector<int> ReadPaths(Kind& kind);
+    std::string IndexPath() const;
+    // The path of the catalogue that the index names `name`, in the language given.
+    std::string CataloguePath(const std::string& name) const;
+    // The index's name for a catalogue that it could not name at start-up, read
+    // again; the path stays as it is while the index still cannot be opened.
+    void NameAgain(Kind& kind, int systemId);
     // One text of a system's catalogue, opened when it is not yet.
-    std::string GetSystemText(const std::vector<std::string>& paths, std::vector<nl_catd>& catalogues, int systemId,
-                              int number);
+    std::string GetSystemText(Kind& kind, int systemId, int number);
+    // GetMessage telling in `opened` whether the catalogue could be opened.
+    std::string GetMessage(const std::string& path, int set, int number, int& opened);
     // One text of an open catalogue, "" when it has none.
     static std::string GetText(nl_catd catalogue, const std::string& path, int set, int number);
     // The catalogue at `path`, nl_catd(-1) when it cannot be opened.
@@ -56,10 +75,10 @@ private:
     void ReportUnopenable(const std::string& path);
 
     int bad;
-    std::vector<std::string> errorFiles;   // 7 paths (index = system id - 1); empty before Initialize
-    std::vector<std::string> infoFiles;
-    std::vector<nl_catd> errorCatalogues;  // the open catalogues of those paths, nl_catd(-1) where not open
-    std::vector<nl_catd> infoCatalogues;
+    std::string directory;                 // the catalogue directory and language given to Initialize
+    std::string language;
+    Kind errors;
+    Kind infos;
     int diagnosing;                        // 1 while an unopenable catalogue is being reported
 };
 

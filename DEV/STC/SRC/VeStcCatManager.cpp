@@ -23,48 +23,71 @@ const char k_missingText[] = "";
 bool IsSystemId(int systemId) { return systemId >= 1 && systemId <= k_systemCount; }
 }
 
-VeStcCatManager::VeStcCatManager() : bad(1), diagnosing(0) {}
+VeStcCatManager::VeStcCatManager() : bad(1), errors(1), infos(2), diagnosing(0) {}
 
 VeStcCatManager::~VeStcCatManager() { CloseAll(); }
 
 void VeStcCatManager::Initialize(const std::string& directory, const std::string& language)
 {
     CloseAll();
-    errorFiles.clear();
-    infoFiles.clear();
-    const std::string indexPath = directory + "/" + VeStc_k_indexFileName;
-    // Each array is in place before it is filled: a record sent while the index is
-    // read finds paths that name no catalogue rather than an uninitialised manager.
-    errorCatalogues.assign(k_systemCount, nl_catd(-1));
-    infoCatalogues.assign(k_systemCount, nl_catd(-1));
-    ReadPaths(indexPath, 1, directory, language, errorFiles);
-    ReadPaths(indexPath, 2, directory, language, infoFiles);
+    this->directory = directory;
+    this->language = language;
+    for (Kind* kind : {&errors, &infos}) {
+        kind->files.clear();
+        kind->unnamed.assign(k_systemCount, 0);
+        // Each array is in place before it is filled: a record sent while the index is
+        // read finds paths that name no catalogue rather than an uninitialised manager.
+        kind->catalogues.assign(k_systemCount, nl_catd(-1));
+    }
+    const std::vector<int> errorsUnnamed = ReadPaths(errors);
+    const std::vector<int> infosUnnamed = ReadPaths(infos);
+    // The index is read again only from the first lookup after start-up: the
+    // records of its own failures at start-up keep their texts empty.
+    errors.unnamed = errorsUnnamed;
+    infos.unnamed = infosUnnamed;
     // Opened now, from the working folder of start-up; one that cannot be is
     // reported at its first lookup, as any later failure is.
-    for (int k = 0; k < k_systemCount; ++k) {
-        errorCatalogues.at(k) = Open(errorFiles.at(k));
-        infoCatalogues.at(k) = Open(infoFiles.at(k));
-    }
+    for (Kind* kind : {&errors, &infos})
+        for (int k = 0; k < k_systemCount; ++k) kind->catalogues.at(k) = Open(kind->files.at(k));
     bad = 0;
 }
 
 void VeStcCatManager::CloseAll()
 {
-    for (std::vector<nl_catd>* catalogues : {&errorCatalogues, &infoCatalogues}) {
-        for (const nl_catd catalogue : *catalogues)
+    for (Kind* kind : {&errors, &infos}) {
+        for (const nl_catd catalogue : kind->catalogues)
             if (catalogue != nl_catd(-1)) catclose(catalogue);
-        catalogues->clear();
+        kind->catalogues.clear();
     }
 }
 
-void VeStcCatManager::ReadPaths(const std::string& indexPath, int set, const std::string& directory,
-                                const std::string& language, std::vector<std::string>& paths)
+std::vector<int> VeStcCatManager::ReadPaths(Kind& kind)
 {
-    paths.assign(k_systemCount, "");
+    kind.files.assign(k_systemCount, "");
+    std::vector<int> unnamed(k_systemCount, 0);
     for (int k = 1; k <= k_systemCount; ++k) {
-        const std::string name = GetMessage(indexPath, set, k);
-        paths.at(k - 1) = directory + "/" + name + "." + language + VeStc_k_filesExtension;
+        int opened = 0;
+        kind.files.at(k - 1) = CataloguePath(GetMessage(IndexPath(), kind.set, k, opened));
+        unnamed.at(k - 1) = !opened;
     }
+    return unnamed;
+}
+
+std::string VeStcCatManager::IndexPath() const { return directory + "/" + VeStc_k_indexFileName; }
+
+std::string VeStcCatManager::CataloguePath(const std::string& name) const
+{
+    return directory + "/" + name + "." + language + VeStc_k_filesExtension;
+}
+
+void VeStcCatManager::NameAgain(Kind& kind, int systemId)
+{
+    const nl_catd index = Open(IndexPath());
+    if (index == nl_catd(-1)) return;
+    const std::string name = GetText(index, IndexPath(), kind.set, systemId);
+    catclose(index);
+    kind.unnamed.at(systemId - 1) = 0;
+    kind.files.at(systemId - 1) = CataloguePath(name);
 }
 
 std::string VeStcCatManager::GetError(int systemId, int number)
@@ -73,27 +96,34 @@ std::string VeStcCatManager::GetError(int systemId, int number)
         VeStcError::Print("[VeStcCatManager 1.4 255] Bad system id\n");
         return "";
     }
-    if (errorFiles.empty()) {
+    if (errors.files.empty()) {
         VeStcError::Print("[VeStcCatManager 1.4 265] Cat manager not initialized\n");
         return "";
     }
-    return GetSystemText(errorFiles, errorCatalogues, systemId, number);
+    return GetSystemText(errors, systemId, number);
 }
 
 std::string VeStcCatManager::GetInfo(int systemId, int number)
 {
     return k_unit.Trace(__LINE__, 1003, [&] {
         if (!IsSystemId(systemId)) k_unit.Raise(__LINE__, 1001);
-        if (infoFiles.empty()) k_unit.Raise(__LINE__, 1002);
-        return GetSystemText(infoFiles, infoCatalogues, systemId, number);
+        if (infos.files.empty()) k_unit.Raise(__LINE__, 1002);
+        return GetSystemText(infos, systemId, number);
     });
 }
 
 std::string VeStcCatManager::GetMessage(const std::string& path, int set, int number)
 {
+    int opened = 0;
+    return GetMessage(path, set, number, opened);
+}
+
+std::string VeStcCatManager::GetMessage(const std::string& path, int set, int number, int& opened)
+{
     const VeStcKeepErrno keep;   // the record whose text is looked up tells its own cause
     const nl_catd catalogue = Open(path);
-    if (catalogue == nl_catd(-1)) {
+    opened = catalogue != nl_catd(-1);
+    if (!opened) {
         ReportUnopenable(path);
         return "";
     }
@@ -102,12 +132,12 @@ std::string VeStcCatManager::GetMessage(const std::string& path, int set, int nu
     return text;
 }
 
-std::string VeStcCatManager::GetSystemText(const std::vector<std::string>& paths, std::vector<nl_catd>& catalogues,
-                                           int systemId, int number)
+std::string VeStcCatManager::GetSystemText(Kind& kind, int systemId, int number)
 {
     const VeStcKeepErrno keep;   // the record whose text is looked up tells its own cause
-    const std::string& path = paths.at(systemId - 1);
-    nl_catd& catalogue = catalogues.at(systemId - 1);
+    nl_catd& catalogue = kind.catalogues.at(systemId - 1);
+    if (catalogue == nl_catd(-1) && kind.unnamed.at(systemId - 1)) NameAgain(kind, systemId);
+    const std::string& path = kind.files.at(systemId - 1);
     if (catalogue == nl_catd(-1)) catalogue = Open(path);
     if (catalogue == nl_catd(-1)) {
         ReportUnopenable(path);
@@ -151,10 +181,10 @@ void VeStcCatManager::ReportUnopenable(const std::string& path)
 
 std::string VeStcCatManager::GetErrorFile(int systemId) const
 {
-    return errorFiles.empty() ? "" : errorFiles.at(systemId - 1);
+    return errors.files.empty() ? "" : errors.files.at(systemId - 1);
 }
 
 std::string VeStcCatManager::GetInfoFile(int systemId) const
 {
-    return infoFiles.empty() ? "" : infoFiles.at(systemId - 1);
+    return infos.files.empty() ? "" : infos.files.at(systemId - 1);
 }

@@ -4,6 +4,7 @@
 #include "VeStcCatManager.h"
 #include "VeStcLogFile.h"
 #include "VeStcReport.h"
+#include "VeTime.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,10 +42,10 @@ std::string VeStcError::GetDate()
 {
     // The operating system's own zone: the process reference zone of the time
     // values (UTC in a run) does not apply to the records' dates.
-    const time_t now = time(nullptr);
     std::tm fields;
     char text[64];
-    if (localtime_r(&now, &fields) == nullptr || strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &fields) == 0)
+    if (!VeTime::LocalFieldsFromUnix(time(nullptr), fields) ||
+        strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &fields) == 0)
         return "";
     return text;
 }

@@ -88,8 +88,11 @@ long VeStcFile::Size() const { return bad ? 0 : static_cast<long>(status.st_size
 
 std::string VeStcFile::LastModified() const
 {
+    // ctime's text, from the fields of the operating system's zone without leap seconds.
+    std::tm fields;
     char text[64];
-    if (bad || ctime_r(&status.st_atime, text) == nullptr) return "";
+    if (bad || !VeTime::LocalFieldsFromUnix(status.st_atime, fields) || asctime_r(&fields, text) == nullptr)
+        return "";
     return text;
 }
 
@@ -98,7 +101,7 @@ VeTime* VeStcFile::LastAccessed() const
     // The modification time broken down in the operating system's zone, then
     // read back in the process reference zone.
     std::tm fields;
-    if (bad || localtime_r(&status.st_mtime, &fields) == nullptr) return new VeTime(0u);
+    if (bad || !VeTime::LocalFieldsFromUnix(status.st_mtime, fields)) return new VeTime(0u);
     return new VeTime(VeTime::FromUnix(VeTime::UnixFromFields(fields)));
 }
 

@@ -4,6 +4,9 @@
 // 1901-01-01 00:00:00 UTC, 0 being the invalid time. Calendar fields are read
 // and built in the process reference zone: the operating system's local zone
 // until SetReferenceZoneUtc() is called (main does so before any work), UTC after.
+// Like the system clock, the count has no leap seconds, in every zone: UTC
+// fields come from its days and seconds alone, and the local zone's offset is
+// taken from the C library without the leap seconds that its right/ zones count.
 #ifndef VETIME_H
 #define VETIME_H
 
@@ -57,6 +60,8 @@ public:
     static std::int64_t UnixFromFields(const std::tm& fields);
     // Unix seconds broken down in the reference zone.
     static bool FieldsFromUnix(std::int64_t unixSeconds, std::tm& fields);
+    // Unix seconds broken down in the operating system's local zone.
+    static bool LocalFieldsFromUnix(std::int64_t unixSeconds, std::tm& fields);
 
 private:
     std::uint32_t seconds_;

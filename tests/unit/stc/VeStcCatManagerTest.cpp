@@ -156,3 +156,27 @@ TEST(VeStcCatManagerTest, UnopenableIndexAtStartUpEndsOnStandardError)
     EXPECT_EQ(CountLines(err, "[VeStcCatManager 1.4 397] Can't open file : "), 42);
     EXPECT_EQ(err.find("VeSysIndex.cat"), std::string::npos);
 }
+
+// An index that could not be opened at start-up is read again at the first
+// lookup of each catalogue that it could not name; once it opens, that
+// catalogue gives its texts, and no diagnostic is left by the lookup.
+TEST(VeStcCatManagerTest, IndexUnopenableAtStartUpIsReadAgainAtTheFirstLookup)
+{
+    VeTestTempDir dir;
+    CopyCatalogues(dir, "VeSysIndex.cat");
+    const std::string marker = "=== lookups ===\n";
+    const VeTestRun run = VeTestRunInChild([&] {
+        VeStc_g_catManager.Initialize(dir.Path(), k_lang);
+        VeStcError::Print(marker);
+        if (VeStc_g_catManager.GetErrorFile(4) != dir.Path() + "/.en.cat") std::_Exit(1);
+        dir.Write("VeSysIndex.cat", VeTestReadFile(k_catDir + "/VeSysIndex.cat"));
+        if (VeStc_g_catManager.GetError(4, 1111).empty() || VeStc_g_catManager.GetInfo(1, 15817).empty())
+            std::_Exit(2);
+        if (VeStc_g_catManager.GetErrorFile(4) != dir.Path() + "/VeStcErr.en.cat") std::_Exit(3);
+        // Named again at its own first lookup only.
+        if (VeStc_g_catManager.GetErrorFile(6) != dir.Path() + "/.en.cat") std::_Exit(4);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.err.find(marker), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.find(marker) + marker.size()), "");
+}

@@ -2,6 +2,7 @@
 #include "VeTestRecordDetail.h"
 #include "VeTestSupport.h"
 #include "VeTestWorkDir.h"
+#include "VeTestZone.h"
 #include "VeTime.h"
 
 #include <ctime>
@@ -133,6 +134,24 @@ TEST(VeStcFileTest, TimesOfTheStatus)
     // The modification time, read back in the process zone (the system's own here).
     const std::unique_ptr<VeTime> time(file.LastAccessed());
     EXPECT_EQ(time->ToUnix(), modified);
+}
+
+// In a zone of the right/ family, whose C library counts leap seconds that the
+// file times do not, the texts and times of the status are those of the same
+// zone without them.
+TEST(VeStcFileTest, TimesOfTheStatusInAZoneWithLeapSeconds)
+{
+    const std::string unavailable = VeTestZoneUnavailable("right/UTC");
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    VeTestTempDir dir;
+    const std::string path = dir.Write("f", "x");
+    const timeval times[2] = {{1000000000, 0}, {1200000000, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+    const VeTestZoneSetting zone("right/UTC");
+    const VeStcFile file(path);
+    EXPECT_EQ(file.LastModified(), "Sun Sep  9 01:46:40 2001\n");
+    const std::unique_ptr<VeTime> time(file.LastAccessed());
+    EXPECT_EQ(time->ToUnix(), 1200000000);
 }
 
 TEST(VeStcFileTest, TemporaryNamesComeFromTheCurrentSecond)
