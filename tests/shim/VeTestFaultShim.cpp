@@ -18,14 +18,6 @@
 //   VE_FAULT_RENAMED_SIGNAL=n raises signal n right after such a file became
 //                             the target of a successful rename, renameat or
 //                             renameat2, before the call returns
-//   VE_FAULT_RMDIR_SIGNAL=n   raises signal n just before such a folder is
-//                             removed (rmdir, unlinkat with AT_REMOVEDIR), once
-//                             in the process: a run's clean-up of its private
-//                             folder
-//   VE_FAULT_MADE_SIGNAL=n    raises signal n right after such a folder is
-//                             made (mkdir, mkdirat), once in the process:
-//                             SIGSTOP holds a run between the making of its
-//                             private folder and its opening
 //   VE_FAULT_WRITE_ERRNO=n    takes VE_FAULT_WRITE_ROOM bytes (default 0) into
 //                             such a file, as a disk with that room left
 //                             does, then fails its writes with errno n
@@ -39,12 +31,11 @@
 //   VE_FAULT_FCHOWN_ERRNO=n   fails fchown of such a file with errno n
 //   VE_FAULT_CHMOD_ERRNO=n    fails chmod, fchmod and fchmodat of such a file
 //                             that is not a folder with errno n
-//   VE_FAULT_FOLDER_CHMOD_ERRNO=n  the same for such a folder
-//   VE_FAULT_OPEN_ERRNO=n     fails open, openat, the creation of a folder
-//   VE_FAULT_OPEN_COUNT=k     (mkdir, mkdirat) and of a link (link, linkat) at
-//                             such a path with errno n (only the first k such
-//                             calls, when that is set); a held file opened again
-//                             through /proc/self/fd is not a path of its own
+//   VE_FAULT_OPEN_ERRNO=n     fails open, openat and the making of a link (link,
+//   VE_FAULT_OPEN_COUNT=k     linkat) at such a path with errno n (only the first
+//                             k such calls, when that is set); a held file
+//                             opened again through /proc/self/fd is not a path
+//                             of its own
 //   VE_FAULT_FLOCK_SIGNAL=n   raises signal n just before the first flock call
 //                             on such a file, once in the process: a signal that
 //                             arrives between a look for noted signals and the
@@ -335,29 +326,6 @@ int AfterRename(int folder, const char* to, int result)
     }
     return result;
 }
-
-// Raises VE_FAULT_MADE_SIGNAL after the first making of a concerned folder
-// succeeded (`result` 0); the call's result and errno are kept.
-int AfterFolderMade(int folder, const char* path, int result)
-{
-    static bool raised = false;
-    if (result != 0 || raised || Setting("VE_FAULT_MADE_SIGNAL") <= 0 || !ConcernsAt(folder, path)) return result;
-    raised = true;
-    const int saved = errno;
-    RaiseFired("VE_FAULT_MADE_SIGNAL", Setting("VE_FAULT_MADE_SIGNAL"));
-    errno = saved;
-    return result;
-}
-
-// Raises VE_FAULT_RMDIR_SIGNAL before the first removal of a concerned folder
-// (not again for the removals that its handler may make).
-void BeforeFolderRemoval(int folder, const char* path)
-{
-    static bool raised = false;
-    if (raised || Setting("VE_FAULT_RMDIR_SIGNAL") <= 0 || !ConcernsAt(folder, path)) return;
-    raised = true;
-    RaiseFired("VE_FAULT_RMDIR_SIGNAL", Setting("VE_FAULT_RMDIR_SIGNAL"));
-}
 }
 
 extern "C" ssize_t read(int fd, void* data, size_t size)
@@ -425,15 +393,13 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
 
 namespace
 {
-// True when VE_FAULT_CHMOD_ERRNO fails the change of mode of that file, or
-// VE_FAULT_FOLDER_CHMOD_ERRNO that of that folder; errno is then set.
-// VE_FAULT_CHMOD_ERRNO or VE_FAULT_FOLDER_CHMOD_ERRNO for a concerned file of that status.
+// VE_FAULT_CHMOD_ERRNO for a concerned file of that status, not a folder;
+// errno is then set.
 bool ChmodFailsFor(const struct stat& status)
 {
-    const char* const setting = S_ISDIR(status.st_mode) ? "VE_FAULT_FOLDER_CHMOD_ERRNO" : "VE_FAULT_CHMOD_ERRNO";
-    if (Setting(setting) <= 0) return false;
-    NoteFired(setting);
-    errno = Setting(setting);
+    if (S_ISDIR(status.st_mode) || Setting("VE_FAULT_CHMOD_ERRNO") <= 0) return false;
+    NoteFired("VE_FAULT_CHMOD_ERRNO");
+    errno = Setting("VE_FAULT_CHMOD_ERRNO");
     return true;
 }
 
@@ -533,18 +499,6 @@ extern "C" int __open64_2(const char* path, int flags) { return open(path, flags
 extern "C" int __openat_2(int folder, const char* path, int flags) { return openat(folder, path, flags); }
 extern "C" int __openat64_2(int folder, const char* path, int flags) { return openat(folder, path, flags); }
 
-extern "C" int mkdir(const char* path, mode_t mode)
-{
-    static const auto next = Next<int (*)(const char*, mode_t)>("mkdir");
-    return OpenFails(AT_FDCWD, path) ? -1 : AfterFolderMade(AT_FDCWD, path, next(path, mode));
-}
-
-extern "C" int mkdirat(int folder, const char* path, mode_t mode)
-{
-    static const auto next = Next<int (*)(int, const char*, mode_t)>("mkdirat");
-    return OpenFails(folder, path) ? -1 : AfterFolderMade(folder, path, next(folder, path, mode));
-}
-
 extern "C" int link(const char* from, const char* to)
 {
     static const auto next = Next<int (*)(const char*, const char*)>("link");
@@ -576,20 +530,6 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
     static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     BeforeRename(toFolder, to);
     return AfterRename(toFolder, to, next(fromFolder, from, toFolder, to, flags));
-}
-
-extern "C" int rmdir(const char* path)
-{
-    static const auto next = Next<int (*)(const char*)>("rmdir");
-    BeforeFolderRemoval(AT_FDCWD, path);
-    return next(path);
-}
-
-extern "C" int unlinkat(int folder, const char* path, int flags)
-{
-    static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
-    if ((flags & AT_REMOVEDIR) != 0) BeforeFolderRemoval(folder, path);
-    return next(folder, path, flags);
 }
 
 // CLOCK_MONOTONIC n times as fast (VE_FAULT_CLOCK_SPEED=n), from the first
