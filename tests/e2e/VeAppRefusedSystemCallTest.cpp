@@ -46,6 +46,9 @@ TEST(VeAppRefusedSystemCallTest, ExistingOutputIsCheckedWithoutFaccessat2)
         {"root's 0644 output, which nobody may not write", false, 0777, false, 0644, false, true, both},
     };
     for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.withoutProc) continue;   // the address sanitizer cannot run without /proc
+#endif
         for (const char* const error : c.answers) {
             SCOPED_TRACE(std::string(c.what) + ", faccessat2 answered " + error);
             const VeTestRuns runs(c.asRoot);
