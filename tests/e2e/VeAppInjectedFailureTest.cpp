@@ -1,8 +1,7 @@
 // Failures of single system calls, injected by strace at every call of a good
-// run: no free descriptor from the K-th opening on (EMFILE), and a refused
-// change of the working folder (EACCES) at the K-th one. The existing output,
-// named relative to the working folder, is replaced or kept byte for byte,
-// never lost; no private folder is left; a run that fails sends a record,
+// run: no free descriptor from the K-th opening on (EMFILE). The existing
+// output, named relative to the working folder, is replaced or kept byte for
+// byte, never lost; no staged file is left; a run that fails sends a record,
 // and a run that ends 0 has every text of its report. The configuration names
 // its catalogues, report folder and log relative to the working folder.
 // A failed opening of the catalogue index at start-up (EIO, EINTR, EMFILE)

@@ -190,8 +190,8 @@ public:
     int GetVarDim(const std::string& var, int i) const;
 
 protected:
-    // Creates `path` anew as a temporary file in a private folder of the run's
-    // beside the file it replaces (for a symbolic link, the file the link
+    // Creates `path` anew as a staged file that the run holds, beside the file
+    // it replaces (for a symbolic link, the file the link
     // names, when the link rule of VeStcNamedFile lets it be followed; a
     // refused link fails with EACCES): Close moves the finished file into
     // place, while destruction without Close (a run that failed) removes it, so
